@@ -1,0 +1,40 @@
+# Shared by scripts/run and scripts/test: the Debian packages each needs,
+# and the one place that installs them.
+
+# Needed to build and start the game.
+RUN_PACKAGES=(
+  cmake g++ ninja-build pkgconf
+  qt6-base-dev qt6-qpa-plugins libgl-dev
+  libsdl2-dev
+  fonts-dejavu-core
+)
+
+# Needed on top of those to build and run the whole test suite.
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xdotool x11-utils imagemagick
+  desktop-file-utils appstream dpkg-dev
+)
+
+# ensure_packages PKG...: installs whatever is missing. As root it runs
+# apt-get; otherwise it prints the single command to run and fails.
+ensure_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+}
