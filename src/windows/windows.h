@@ -1,0 +1,33 @@
+// The program's secondary windows, each shown modally: the call returns when
+// the player has closed the window with its OK button.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+class QWidget;
+
+namespace shucks {
+class UniformSource;
+}
+
+namespace shucks::windows {
+
+// Plays a cue by file name; the caller decides (SoundOn) whether it is heard.
+using CuePlayer = std::function<void(std::string_view file)>;
+
+// "About Shucks": the picture of aboutshu.bmp, read afresh at every opening.
+void ShowAbout(QWidget* parent);
+
+// "Shucks!": the farewell picture of artifct.bmp, maximized; its OK plays
+// "Thankyou.wav" through `cue` before the window closes.
+void ShowFarewell(QWidget* parent, const CuePlayer& cue);
+
+// "Shucks! Help ": the text of shucks!.hep, read afresh at every opening.
+void ShowHelp(QWidget* parent);
+
+// The victory window: assembles the victory picture from sixteen tiles
+// with numbers drawn from `rng`, then plays "congrats.wav" through `cue`.
+void ShowVictory(QWidget* parent, UniformSource& rng, const CuePlayer& cue);
+
+}  // namespace shucks::windows
