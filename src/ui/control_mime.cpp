@@ -1,0 +1,47 @@
+#include "control_mime.h"
+
+#include <QMimeData>
+
+namespace shucks::ui {
+
+namespace {
+constexpr char kDeckName[] = "Deck";
+constexpr char kBoxPrefix[] = "BoardLoc ";
+}  // namespace
+
+QByteArray EncodeControl(DragSource source) {
+    switch (source.kind) {
+        case DragSource::Kind::Deck:
+            return kDeckName;
+        case DragSource::Kind::Box:
+            return QByteArray(kBoxPrefix) + QByteArray::number(source.box);
+        case DragSource::Kind::Other:
+            break;
+    }
+    return {};
+}
+
+DragSource DecodeControl(const QByteArray& payload) {
+    if (payload == kDeckName) {
+        return DragSource::deck();
+    }
+    if (payload.startsWith(kBoxPrefix)) {
+        const QByteArray digits = payload.mid(static_cast<qsizetype>(sizeof(kBoxPrefix) - 1));
+        bool ok = false;
+        const int box = digits.toInt(&ok);
+        // toInt accepts signs and spaces; only the plain form we write counts.
+        if (ok && box >= 0 && box < kBoxCount && digits == QByteArray::number(box)) {
+            return DragSource::boxAt(box);
+        }
+    }
+    return {};
+}
+
+std::optional<DragSource> DraggedControl(const QMimeData* data) {
+    if (data == nullptr || !data->hasFormat(kControlMimeType)) {
+        return std::nullopt;
+    }
+    return DecodeControl(data->data(kControlMimeType));
+}
+
+}  // namespace shucks::ui

@@ -1,0 +1,211 @@
+#include "image_control.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "cards/card_pictures.h"
+#include "control_mime.h"
+
+namespace shucks::ui {
+
+namespace {
+constexpr int kBorderWidth = 1;
+}  // namespace
+
+ImageControl::ImageControl(const QString& name, const QRect& design, QWidget* parent, int index)
+    : QWidget(parent), design_(design) {
+    setObjectName(name);
+    if (index >= 0) {
+        setProperty("index", index);
+    }
+    setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(true);
+    setGeometry(design_);
+}
+
+void ImageControl::SetPicture(const Picture& picture) {
+    if (fixed_ == nullptr && picture == picture_) {
+        return;
+    }
+    fixed_ = nullptr;
+    picture_ = picture;
+    cachedDpr_ = 0.0;
+    UpdateSize();
+    update();
+}
+
+void ImageControl::SetFixedPicture(PixmapSource source) {
+    fixed_ = std::move(source);
+    picture_ = Picture::none();
+    cachedDpr_ = 0.0;
+    UpdateSize();
+    update();
+}
+
+void ImageControl::SetShown(bool shown) { setVisible(shown); }
+
+void ImageControl::SetImageEnabled(bool enabled) { enabled_ = enabled; }
+
+void ImageControl::SetDraggable(bool draggable) { draggable_ = draggable; }
+
+void ImageControl::SetStretch(bool stretch) {
+    if (stretch == stretch_) {
+        return;
+    }
+    stretch_ = stretch;
+    UpdateSize();
+    update();
+}
+
+void ImageControl::SetBorder(bool border) {
+    if (border == border_) {
+        return;
+    }
+    border_ = border;
+    UpdateSize();
+    update();
+}
+
+void ImageControl::SetDragIcon(const Picture& icon) { dragIcon_ = icon; }
+
+void ImageControl::Apply(const Image& image) {
+    SetPicture(image.picture);
+    SetImageEnabled(image.enabled);
+    SetDraggable(image.draggable);
+    SetStretch(image.stretch);
+    SetBorder(image.border);
+    SetDragIcon(image.dragIcon);
+    SetShown(image.shown);
+}
+
+QPixmap ImageControl::Fetch(qreal dpr) const {
+    if (fixed_ != nullptr) {
+        return fixed_(dpr);
+    }
+    return cards::PictureFor(picture_, dpr);
+}
+
+QPixmap ImageControl::CurrentPixmap() const {
+    const qreal dpr = devicePixelRatioF();
+    // A move to a screen of another ratio draws the picture afresh for it.
+    if (cachedDpr_ != dpr) {
+        cached_ = HasPicture() ? Fetch(dpr) : QPixmap();
+        cachedDpr_ = dpr;
+    }
+    return cached_;
+}
+
+void ImageControl::UpdateSize() {
+    QSize size = design_.size();
+    if (!stretch_ && HasPicture()) {
+        const QPixmap pixmap = CurrentPixmap();
+        if (!pixmap.isNull()) {
+            const int frame = border_ ? 2 * kBorderWidth : 0;
+            size = pixmap.deviceIndependentSize().toSize() + QSize(frame, frame);
+        }
+    }
+    setGeometry(QRect(design_.topLeft(), size));
+}
+
+void ImageControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int inset = border_ ? kBorderWidth : 0;
+    const QRect inner = rect().adjusted(inset, inset, -inset, -inset);
+    const QPixmap pixmap = CurrentPixmap();
+    if (!pixmap.isNull()) {
+        if (stretch_) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(inner, pixmap);
+        } else {
+            painter.drawPixmap(inner.topLeft(), pixmap);
+        }
+    }
+    if (border_) {
+        painter.setPen(QPen(Qt::black, kBorderWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+// Mouse input never reaches the table behind an image: a press on a picture
+// is no click on the bare table.
+void ImageControl::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    pressed_ = false;
+    if (dragPolicy_ != nullptr && dragPolicy_()) {
+        emit dragRequested();
+        return;
+    }
+    pressed_ = true;
+}
+
+void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || !pressed_) {
+        return;
+    }
+    pressed_ = false;
+    if (rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+}
+
+void ImageControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click counts as a plain press.
+    mousePressEvent(event);
+}
+
+void ImageControl::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+
+void ImageControl::dragEnterEvent(QDragEnterEvent* event) {
+    if (DraggedControl(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ImageControl::dragMoveEvent(QDragMoveEvent* event) {
+    if (DraggedControl(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ImageControl::dropEvent(QDropEvent* event) {
+    const auto source = DraggedControl(event->mimeData());
+    if (!source) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (handlesDrops_) {
+        emit dropped(*source);
+    }
+}
+
+Qt::DropAction ImageControl::RunDrag(const QByteArray& payload) {
+    auto* data = new QMimeData;
+    data->setData(kControlMimeType, payload);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QPixmap icon = cards::PictureFor(dragIcon_, devicePixelRatioF());
+    if (!icon.isNull()) {
+        drag->setPixmap(icon);
+        const QSize half = icon.deviceIndependentSize().toSize() / 2;
+        drag->setHotSpot(QPoint(half.width(), half.height()));
+    }
+    const Qt::DropAction action = drag->exec(Qt::MoveAction, Qt::MoveAction);
+    drag->deleteLater();
+    return action;
+}
+
+}  // namespace shucks::ui

@@ -1,0 +1,100 @@
+// The table's image control: shows a picture (stretched to the control or
+// giving the control its own size), an optional thin black frame, and turns
+// mouse input into either an immediate drag or a click. Every drag of ours
+// that ends on it is taken and swallowed; only controls with drop handling
+// pass the dragged control on.
+#pragma once
+
+#include <QPixmap>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+
+#include "game/game.h"
+#include "game/picture.h"
+
+namespace shucks::ui {
+
+class ImageControl : public QWidget {
+    Q_OBJECT
+
+public:
+    // A picture that is no Picture value (the corner pieces), drawn at a
+    // device pixel ratio.
+    using PixmapSource = std::function<QPixmap(qreal dpr)>;
+
+    // `design` is the control's place and size in logical pixels; `index`
+    // < 0 for a control that is not part of an array.
+    ImageControl(const QString& name, const QRect& design, QWidget* parent, int index = -1);
+
+    void SetPicture(const Picture& picture);
+    void SetFixedPicture(PixmapSource source);
+    void SetShown(bool shown);
+    void SetImageEnabled(bool enabled);
+    void SetDraggable(bool draggable);
+    void SetStretch(bool stretch);
+    void SetBorder(bool border);
+    void SetDragIcon(const Picture& icon);
+    // All switches the game keeps for an image, at once.
+    void Apply(const Image& image);
+
+    Picture picture() const { return picture_; }
+    bool HasPicture() const { return fixed_ != nullptr || picture_.kind != Picture::Kind::None; }
+    bool Shown() const { return !isHidden(); }
+    bool ImageEnabled() const { return enabled_; }
+    bool Draggable() const { return draggable_; }
+    bool Stretch() const { return stretch_; }
+    bool Border() const { return border_; }
+    Picture DragIcon() const { return dragIcon_; }
+    QRect DesignGeometry() const { return design_; }
+
+    // Decides, at each left press, whether the press starts a drag (no click
+    // follows) or may become a click. Unset: presses never drag.
+    void SetDragPolicy(std::function<bool()> policy) { dragPolicy_ = std::move(policy); }
+    // Controls that hand drops on; the others swallow them.
+    void SetDropHandling(bool handles) { handlesDrops_ = handles; }
+
+    // Runs the toolkit's drag of `payload` with this control's drag icon and
+    // returns when it has ended.
+    Qt::DropAction RunDrag(const QByteArray& payload);
+
+    // The pixmap painted now (for the current device pixel ratio).
+    QPixmap CurrentPixmap() const;
+
+signals:
+    void dragRequested();
+    void clicked();
+    void dropped(shucks::DragSource source);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QPixmap Fetch(qreal dpr) const;
+    void UpdateSize();
+
+    QRect design_;
+    Picture picture_;
+    PixmapSource fixed_;
+    bool enabled_ = true;
+    bool draggable_ = false;
+    bool stretch_ = false;
+    bool border_ = false;
+    Picture dragIcon_;
+    bool handlesDrops_ = false;
+    bool pressed_ = false;
+    std::function<bool()> dragPolicy_;
+
+    // The last pixmap fetched and the ratio it was drawn for.
+    mutable QPixmap cached_;
+    mutable qreal cachedDpr_ = 0.0;
+};
+
+}  // namespace shucks::ui

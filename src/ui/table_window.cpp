@@ -1,0 +1,465 @@
+#include "table_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "cards/card_pictures.h"
+#include "control_mime.h"
+#include "game/sound_switch.h"
+#include "image_control.h"
+#include "message_box.h"
+#include "sound/cue_player.h"
+
+namespace shucks::ui {
+
+namespace {
+
+// The table is laid out in twips: 15 of them make one logical pixel.
+constexpr int kTwipsPerPixel = 15;
+
+constexpr int Px(int twips) { return twips / kTwipsPerPixel; }
+
+struct Place {
+    int left, top, width, height;  // twips
+    QRect Pixels() const { return {Px(left), Px(top), Px(width), Px(height)}; }
+};
+
+constexpr Place kImage1{0, 0, 930, 885};
+constexpr Place kImage3{8670, -15, 930, 885};
+constexpr Place kImage4{-30, 6030, 930, 885};
+constexpr Place kImage2{8685, 6030, 930, 885};
+constexpr Place kCardback{1020, 540, 1080, 1800};
+constexpr Place kCaption{7980, 2340, 1095, 255};
+constexpr Place kDiscardDeck{7980, 2580, 1095, 1575};
+constexpr Place kDeck{1020, 2820, 1095, 1575};
+constexpr Place kBlankCard{1020, 660, 1080, 1575};
+
+constexpr Place BoxPlace(int box) {
+    return {2580 + 1320 * (box % 4), 120 + 1680 * (box / 4), 1095, 1575};
+}
+
+// Corner pieces by the corner they round off.
+enum Corner { kTopLeft = 0, kTopRight = 1, kBottomLeft = 2, kBottomRight = 3 };
+
+const QColor kTableGreen(0, 64, 0);
+const QColor kCaptionGreen(0, 128, 0);
+
+// The caption under which the discard pile lies: like a picture, it takes
+// clicks and drops and does nothing with them.
+class CaptionLabel final : public QLabel {
+public:
+    CaptionLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void dragEnterEvent(QDragEnterEvent* event) override { Swallow(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { Swallow(event); }
+    void dropEvent(QDropEvent* event) override { Swallow(event); }
+
+private:
+    static void Swallow(QDropEvent* event) {
+        if (DraggedControl(event->mimeData())) {
+            event->acceptProposedAction();
+        } else {
+            event->ignore();
+        }
+    }
+};
+
+// A key "produces a character" when it has text; Delete's DEL code is no
+// character a player types.
+bool IsCharacterKey(const QKeyEvent& event) {
+    const QString text = event.text();
+    return !text.isEmpty() && text != QString(QChar(0x7f));
+}
+
+}  // namespace
+
+// ---- Hooks -------------------------------------------------------------------------------------
+
+WindowHooks WindowHooks::Real() {
+    WindowHooks hooks;
+    hooks.about = [](QWidget* parent) { windows::ShowAbout(parent); };
+    hooks.help = [](QWidget* parent) { windows::ShowHelp(parent); };
+    hooks.victory = [](QWidget* parent, UniformSource& rng, const windows::CuePlayer& cue) {
+        windows::ShowVictory(parent, rng, cue);
+    };
+    hooks.farewell = [](QWidget* parent, const windows::CuePlayer& cue) {
+        windows::ShowFarewell(parent, cue);
+    };
+    // The audio device is opened at the first cue, not at start-up.
+    auto player = std::make_shared<std::unique_ptr<sound::CuePlayer>>();
+    hooks.cue = [player](std::string_view file) {
+        if (*player == nullptr) {
+            *player = std::make_unique<sound::CuePlayer>();
+        }
+        (*player)->Play(file);
+    };
+    hooks.quit = [] { QCoreApplication::exit(0); };
+    return hooks;
+}
+
+// ---- The table ---------------------------------------------------------------------------------
+
+TableArea::TableArea(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("table"));
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kTableGreen);
+    setPalette(p);
+}
+
+void TableArea::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+void TableArea::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || !pressed_) {
+        return;
+    }
+    pressed_ = false;
+    if (rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+}
+
+void TableArea::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TableArea::dragEnterEvent(QDragEnterEvent* event) {
+    if (DraggedControl(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TableArea::dragMoveEvent(QDragMoveEvent* event) {
+    if (DraggedControl(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TableArea::dropEvent(QDropEvent* event) {
+    const auto source = DraggedControl(event->mimeData());
+    if (!source) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit dropped(*source);
+}
+
+// ---- The window --------------------------------------------------------------------------------
+
+TableWindow::TableWindow(WindowHooks hooks, QWidget* parent)
+    : QMainWindow(parent), hooks_(std::move(hooks)), game_(std::make_unique<Game>(*this)) {
+    Build();
+}
+
+TableWindow::TableWindow(UniformSource& rng, Clock& clock, WindowHooks hooks, QWidget* parent)
+    : QMainWindow(parent),
+      hooks_(std::move(hooks)),
+      game_(std::make_unique<Game>(*this, rng, clock)) {
+    Build();
+}
+
+TableWindow::~TableWindow() {
+    if (busy_) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void TableWindow::Build() {
+    setObjectName(QStringLiteral("shucks"));
+    setWindowTitle(QStringLiteral("Shucks Solitaire"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setFocusPolicy(Qt::NoFocus);
+
+    QIcon icon;
+    icon.addPixmap(cards::KingIcon(cards::kIconSize, 1.0));
+    icon.addPixmap(cards::KingIcon(cards::kIconSize, 2.0));
+    setWindowIcon(icon);
+
+    BuildMenus();
+    table_ = new TableArea(this);
+    setCentralWidget(table_);
+    BuildControls();
+    Sync();
+
+    connect(table_, &TableArea::clicked, this, [this] { Run([this] { game_->BackgroundClick(); }); });
+    connect(table_, &TableArea::dropped, this, [this](DragSource source) {
+        Deliver([this, source] { game_->DropOnTable(source); });
+    });
+
+    // Without a window manager nothing maximizes the window, so it is also
+    // given the whole working area of its screen.
+    if (QScreen* s = screen()) {
+        setGeometry(s->availableGeometry());
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TableWindow::BuildControls() {
+    // Later controls are drawn over earlier ones, so they are made in this order.
+    auto corner = [this](const char* name, const Place& place, int which) {
+        auto* image = new ImageControl(QString::fromLatin1(name), place.Pixels(), table_);
+        image->SetFixedPicture([which](qreal dpr) { return cards::CornerPicture(which, dpr); });
+        return image;
+    };
+    corner("Image4", kImage4, kBottomLeft);
+    corner("Image3", kImage3, kTopRight);
+    corner("Image2", kImage2, kBottomRight);
+    corner("Image1", kImage1, kTopLeft);
+
+    auto cardback = [this](int n) {
+        cardbacks_[static_cast<std::size_t>(n)] =
+            new ImageControl(QStringLiteral("cardback"), kCardback.Pixels(), table_, n);
+    };
+    for (int n = 0; n < kPileCount - 1; ++n) {
+        cardback(n);
+    }
+
+    discardLabel_ = new CaptionLabel(QStringLiteral("Discard Pile"), table_);
+    discardLabel_->setObjectName(QStringLiteral("discard"));
+    discardLabel_->setGeometry(kCaption.Pixels());
+    discardLabel_->setAlignment(Qt::AlignCenter);
+    discardLabel_->setAutoFillBackground(true);
+    {
+        QPalette p = discardLabel_->palette();
+        p.setColor(QPalette::Window, kCaptionGreen);
+        p.setColor(QPalette::WindowText, Qt::black);
+        discardLabel_->setPalette(p);
+        QFont f = discardLabel_->font();
+        f.setPixelSize(11);
+        discardLabel_->setFont(f);
+    }
+
+    discardDeck_ = new ImageControl(QStringLiteral("DiscardDeck"), kDiscardDeck.Pixels(), table_);
+    discardDeck_->SetDropHandling(true);
+    connect(discardDeck_, &ImageControl::dropped, this, [this](DragSource source) {
+        Deliver([this, source] { game_->DropOnDiscard(source); });
+    });
+
+    deck_ = new ImageControl(QStringLiteral("Deck"), kDeck.Pixels(), table_);
+    deck_->SetDragPolicy([this] { return game_->CanDrag(DragSource::deck()); });
+    connect(deck_, &ImageControl::dragRequested, this,
+            [this] { StartDrag(deck_, DragSource::deck()); });
+
+    for (int b = 0; b < kBoxCount; ++b) {
+        auto* box = new ImageControl(QStringLiteral("BoardLoc"), BoxPlace(b).Pixels(), table_, b);
+        boxes_[static_cast<std::size_t>(b)] = box;
+        box->SetDropHandling(true);
+        box->SetDragPolicy([this, b] { return game_->CanDrag(DragSource::boxAt(b)); });
+        connect(box, &ImageControl::dragRequested, this,
+                [this, box, b] { StartDrag(box, DragSource::boxAt(b)); });
+        connect(box, &ImageControl::clicked, this, [this, b] {
+            if (game_->CanClickBox(b)) {
+                Run([this, b] { game_->ClickBox(b); });
+            }
+        });
+        connect(box, &ImageControl::dropped, this, [this, b](DragSource source) {
+            Deliver([this, b, source] { game_->DropOnBox(b, source); });
+        });
+    }
+
+    cardback(kPileCount - 1);
+    blankCard_ = new ImageControl(QStringLiteral("blankcard"), kBlankCard.Pixels(), table_);
+}
+
+void TableWindow::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);
+    bar->setFocusPolicy(Qt::NoFocus);
+
+    auto item = [](QMenu* menu, const char* name, int index, const char* caption) {
+        QAction* action = menu->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setProperty("index", index);
+        return action;
+    };
+
+    gameMenu_ = bar->addMenu(QStringLiteral("Game"));
+    gameMenu_->setObjectName(QStringLiteral("game"));
+    gameMenu_->menuAction()->setObjectName(QStringLiteral("game"));
+    for (int i = 1; i <= 3; ++i) {
+        static constexpr const char* kCaptions[] = {"New Game", "Resume Game", "Exit Game"};
+        QAction* action = item(gameMenu_, "gamemenu", i, kCaptions[i - 1]);
+        connect(action, &QAction::triggered, this, [this, i] {
+            Run([this, i] { game_->GameMenu(static_cast<std::int16_t>(i)); });
+        });
+    }
+
+    aboutAction_ = bar->addAction(QStringLiteral("About"));
+    aboutAction_->setObjectName(QStringLiteral("AboutShucks"));
+    connect(aboutAction_, &QAction::triggered, this,
+            [this] { Run([this] { game_->AboutMenu(); }); });
+
+    helpAction_ = bar->addAction(QStringLiteral("Help"));
+    helpAction_->setObjectName(QStringLiteral("shuckshelp"));
+    connect(helpAction_, &QAction::triggered, this,
+            [this] { Run([this] { game_->HelpMenu(); }); });
+
+    soundMenu_ = bar->addMenu(QStringLiteral("Sound"));
+    soundMenu_->setObjectName(QStringLiteral("sound"));
+    soundMenu_->menuAction()->setObjectName(QStringLiteral("sound"));
+    for (int i = 1; i <= 2; ++i) {
+        static constexpr const char* kCaptions[] = {"On", "Off"};
+        QAction* action = item(soundMenu_, "soundon", i, kCaptions[i - 1]);
+        connect(action, &QAction::triggered, this, [this, i] {
+            Run([this, i] { game_->SoundMenu(static_cast<std::int16_t>(i)); });
+        });
+    }
+}
+
+void TableWindow::StartUp() { Run([this] { game_->StartUp(); }); }
+
+void TableWindow::Sync() {
+    const TableControls& c = game_->Controls();
+    for (int b = 0; b < kBoxCount; ++b) {
+        boxes_[static_cast<std::size_t>(b)]->Apply(c.BoardLoc[static_cast<std::size_t>(b)]);
+    }
+    for (int n = 0; n < kPileCount; ++n) {
+        cardbacks_[static_cast<std::size_t>(n)]->Apply(c.cardback[static_cast<std::size_t>(n)]);
+    }
+    deck_->Apply(c.Deck);
+    discardDeck_->Apply(c.DiscardDeck);
+    blankCard_->Apply(c.blankcard);
+
+    gameMenu_->menuAction()->setEnabled(c.menuEnabled[static_cast<int>(Menu::Game)]);
+    aboutAction_->setEnabled(c.menuEnabled[static_cast<int>(Menu::About)]);
+    helpAction_->setEnabled(c.menuEnabled[static_cast<int>(Menu::Help)]);
+    soundMenu_->menuAction()->setEnabled(c.menuEnabled[static_cast<int>(Menu::Sound)]);
+}
+
+void TableWindow::Run(const std::function<void()>& call) {
+    call();
+    Sync();
+}
+
+void TableWindow::Deliver(std::function<void()> call) {
+    if (dragging_) {
+        dropsDuringDrag_.push_back(std::move(call));
+        return;
+    }
+    // Even a drop that did not come from our own drag (a test's, another
+    // program's) is handled from the event loop, never inside the drop event.
+    QMetaObject::invokeMethod(
+        this, [this, call = std::move(call)] { Run(call); }, Qt::QueuedConnection);
+}
+
+void TableWindow::StartDrag(ImageControl* control, DragSource source) {
+    dragging_ = true;
+    control->RunDrag(EncodeControl(source));
+    dragging_ = false;
+    std::vector<std::function<void()>> pending;
+    pending.swap(dropsDuringDrag_);
+    for (auto& call : pending) {
+        Deliver(std::move(call));
+    }
+}
+
+windows::CuePlayer TableWindow::CueThroughSwitch() {
+    return [this](std::string_view file) { shucks::PlayCue(*this, file); };
+}
+
+void TableWindow::keyPressEvent(QKeyEvent* event) {
+    if (IsCharacterKey(*event)) {
+        event->accept();
+        Run([this] { game_->KeyPress(); });
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// ---- Host --------------------------------------------------------------------------------------
+
+void TableWindow::PlayCue(std::string_view file) {
+    if (hooks_.cue) {
+        hooks_.cue(file);
+    }
+}
+
+std::int16_t TableWindow::ShowMessage(std::string_view text, std::string_view title,
+                                      std::int16_t type) {
+    // The table behind the box shows what the message is about.
+    Sync();
+    return ShowMessageBox(this, text, title, type);
+}
+
+void TableWindow::SetBusyCursor(bool busy) {
+    if (busy == busy_) {
+        return;
+    }
+    busy_ = busy;
+    if (busy) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void TableWindow::RepaintDeck() {
+    Sync();
+    deck_->repaint();
+}
+
+void TableWindow::ShowVictory() {
+    Sync();
+    if (hooks_.victory) {
+        hooks_.victory(this, game_->Rng(), CueThroughSwitch());
+    }
+}
+
+void TableWindow::ShowFarewell() {
+    Sync();
+    if (hooks_.farewell) {
+        hooks_.farewell(this, CueThroughSwitch());
+    }
+}
+
+void TableWindow::ShowAbout() {
+    Sync();
+    if (hooks_.about) {
+        hooks_.about(this);
+    }
+}
+
+void TableWindow::ShowHelp() {
+    Sync();
+    if (hooks_.help) {
+        hooks_.help(this);
+    }
+}
+
+void TableWindow::EndProgram() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        w->hide();
+    }
+    if (hooks_.quit) {
+        hooks_.quit();
+    }
+}
+
+}  // namespace shucks::ui
