@@ -1,0 +1,30 @@
+// Turns the bytes of the help file into the text the help window shows: each
+// line followed by an empty line, decoded to UTF-8. Plain C++, so it can be
+// tested and fuzzed without a display.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shucks::windows {
+
+// Splits `bytes` into lines and appends each line, then "\r\n\r\n", to the
+// result. A line ends at CR, at CR LF (one line end), or at an LF standing
+// alone: help files saved on Unix end their lines with LF only, and a player
+// expects them to read the same. A last line without a line end still counts;
+// an empty input gives an empty text.
+//
+// A file that is valid UTF-8 throughout is taken as UTF-8 (a leading byte
+// order mark is dropped); any other file is read as Windows-1252. The result
+// is always valid UTF-8.
+std::string BuildHelpText(std::string_view bytes);
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+
+// Windows-1252 to UTF-8. The five bytes that code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+}  // namespace shucks::windows

@@ -1,0 +1,136 @@
+#include "windows/help_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace shucks::windows {
+namespace {
+
+const std::string kEnd = "\r\n\r\n";
+
+struct LineCase {
+    const char* name;
+    std::string file;
+    std::string text;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(HelpLines, EachLineIsFollowedByAnEmptyLine) {
+    EXPECT_EQ(BuildHelpText(GetParam().file), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, HelpLines,
+    testing::Values(
+        LineCase{"AEmptyB", "a\r\n\r\nb\r\n", "a" + kEnd + kEnd + "b" + kEnd},
+        LineCase{"CrOnly", "a\r\rb\r", "a" + kEnd + kEnd + "b" + kEnd},
+        LineCase{"CrLf", "one\r\ntwo\r\n", "one" + kEnd + "two" + kEnd},
+        LineCase{"LfOnly", "one\ntwo\n", "one" + kEnd + "two" + kEnd},
+        LineCase{"NoFinalLineEnd", "one\r\ntwo", "one" + kEnd + "two" + kEnd},
+        LineCase{"SingleLineNoEnd", "x", "x" + kEnd},
+        LineCase{"Empty", "", ""},
+        LineCase{"OnlyALineEnd", "\r\n", kEnd},
+        // An LF directly after CR belongs to it; one after that is a new end.
+        LineCase{"CrLfLf", "a\r\n\nb", "a" + kEnd + kEnd + "b" + kEnd},
+        LineCase{"LfCr", "a\n\rb", "a" + kEnd + kEnd + "b" + kEnd},
+        LineCase{"CrCrLf", "a\r\r\nb", "a" + kEnd + kEnd + "b" + kEnd},
+        LineCase{"TabsAndNulKept", std::string("a\tb\0c", 5), std::string("a\tb\0c", 5) + kEnd}),
+    [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST(HelpText, LongLineIsKeptWhole) {
+    const std::string line(1 << 20, 'w');
+    EXPECT_EQ(BuildHelpText(line + "\n" + line), line + kEnd + line + kEnd);
+}
+
+struct CodingCase {
+    const char* name;
+    std::string file;
+    std::string text;
+};
+
+void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpCoding : public testing::TestWithParam<CodingCase> {};
+
+TEST_P(HelpCoding, DecodesPerFile) {
+    EXPECT_EQ(BuildHelpText(GetParam().file), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, HelpCoding,
+    testing::Values(
+        CodingCase{"Utf8", "caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D \xF0\x9F\x83\x8F",
+                   "caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D \xF0\x9F\x83\x8F" + kEnd},
+        CodingCase{"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBFhi\r\n", "hi" + kEnd},
+        CodingCase{"Windows1252Quotes", "\x93hi\x94 caf\xE9",
+                   "\xE2\x80\x9Chi\xE2\x80\x9D caf\xC3\xA9" + kEnd},
+        CodingCase{"Windows1252EuroAndDash", "\x80 \x96 \xFF",
+                   "\xE2\x82\xAC \xE2\x80\x93 \xC3\xBF" + kEnd},
+        CodingCase{"Windows1252Undefined", "\x81\x8D\x8F\x90\x9D",
+                   "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + kEnd},
+        // One stray byte makes the whole file Windows-1252, its UTF-8 included.
+        CodingCase{"MixedFileIsWindows1252", "\xC3\xA9\n\xE9",
+                   "\xC3\x83\xC2\xA9" + kEnd + "\xC3\xA9" + kEnd},
+        // Decoding never joins or splits lines.
+        CodingCase{"Windows1252LineEnds", "\xE9\r\n\xE8\r\xE0\n",
+                   "\xC3\xA9" + kEnd + "\xC3\xA8" + kEnd + "\xC3\xA0" + kEnd}),
+    [](const testing::TestParamInfo<CodingCase>& info) { return info.param.name; });
+
+TEST(HelpText, RecognisesOnlyWellFormedUtf8) {
+    const std::pair<std::string, bool> cases[] = {
+        {"plain ascii", true},
+        {"\xC3\xA9", true},
+        {"\xE2\x82\xAC", true},
+        {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+        {"\xC0\x80", false},          // overlong NUL
+        {"\xC1\xBF", false},          // overlong
+        {"\xE0\x80\x80", false},      // overlong
+        {"\xF0\x80\x80\x80", false},  // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\xC3", false},              // cut short
+        {"\xE2\x82", false},
+        {"\xE2\x28\xA1", false},      // bad continuation
+        {"\x80", false},              // lone continuation
+    };
+    for (const auto& [bytes, valid] : cases) {
+        EXPECT_EQ(IsValidUtf8(bytes), valid) << testing::PrintToString(bytes);
+    }
+}
+
+// Whatever the bytes, the text is valid UTF-8 and holds no line break other
+// than those the builder puts after each line.
+TEST(HelpText, AnyBytesGiveCleanText) {
+    std::mt19937 gen(7);
+    const char alphabet[] = {'a', '\r', '\n', '\x93', '\xC3', '\xA9', '\xE2', '\x80', '\0'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string file(gen() % 24, ' ');
+        for (char& c : file) {
+            c = alphabet[gen() % sizeof alphabet];
+        }
+        const std::string text = BuildHelpText(file);
+        ASSERT_TRUE(IsValidUtf8(text)) << testing::PrintToString(file);
+        std::string rest;
+        for (std::size_t i = 0; i < text.size();) {
+            if (text.compare(i, kEnd.size(), kEnd) == 0) {
+                i += kEnd.size();
+            } else {
+                rest.push_back(text[i++]);
+            }
+        }
+        ASSERT_EQ(rest.find_first_of("\r\n"), std::string::npos) << testing::PrintToString(file);
+        if (!file.empty()) {
+            ASSERT_GE(text.size(), kEnd.size());
+            ASSERT_EQ(text.substr(text.size() - kEnd.size()), kEnd);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace shucks::windows

@@ -1,0 +1,485 @@
+// The four secondary windows, driven as a player would: each test opens a
+// window modally and clicks its OK button once the window is up.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/random.h"
+#include "windows/assembly.h"
+#include "windows/dialogs.h"
+#include "windows/windows.h"
+
+using namespace shucks;
+using namespace shucks::windows;
+
+namespace {
+
+void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QImage TestPicture(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x ^ y) & 0xFF));
+        }
+    }
+    return img;
+}
+
+QByteArray BmpBytes(const QImage& img) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    return bytes;
+}
+
+// A valid bitmap header that declares a picture far too large to decode.
+QByteArray HugeBmpHeader() {
+    QByteArray b = BmpBytes(TestPicture(4, 4));
+    auto put32 = [&b](int at, qint32 v) {
+        for (int i = 0; i < 4; ++i) {
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    };
+    put32(18, 100000);  // width
+    put32(22, 100000);  // height
+    return b;
+}
+
+// Once a modal window is up and `ready` says so, runs `inspect` on it and
+// clicks the button named `ok`. Tries again every few milliseconds, so a
+// click the window ignored is repeated.
+class Closer : public QObject {
+public:
+    Closer(QString ok, std::function<void(QWidget*)> inspect = {},
+           std::function<bool(QWidget*)> ready = {})
+        : ok_(std::move(ok)), inspect_(std::move(inspect)), ready_(std::move(ready)) {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+        timer_.start();
+    }
+
+private:
+    void Tick() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr || !w->isVisible() || (ready_ && !ready_(w))) {
+            return;
+        }
+        if (inspections_++ == 0 && inspect_) {
+            inspect_(w);
+        }
+        if (auto* b = w->findChild<QPushButton*>(ok_)) {
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }
+    QString ok_;
+    std::function<void(QWidget*)> inspect_;
+    std::function<bool(QWidget*)> ready_;
+    QTimer timer_;
+    int inspections_ = 0;
+};
+
+bool Finished(QWidget* w) {
+    auto* c = qobject_cast<Champpic*>(w);
+    return c == nullptr || c->Assembled();
+}
+
+bool NoFrameButtons(const QWidget* w) {
+    const Qt::WindowFlags f = w->windowFlags();
+    return !(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint));
+}
+
+QString HelpShown() {
+    QString text;
+    Closer closer("Exitbutton", [&text](QWidget* w) {
+        text = w->findChild<QPlainTextEdit*>("helpbox")->toPlainText();
+    });
+    ShowHelp(nullptr);
+    return text;
+}
+
+std::vector<QLabel*> Tiles(QWidget* w) {
+    std::vector<QLabel*> tiles(16, nullptr);
+    for (QLabel* l : w->findChildren<QLabel*>("box1")) {
+        const int i = l->property("index").toInt();
+        if (i >= 0 && i < 16) {
+            tiles[static_cast<std::size_t>(i)] = l;
+        }
+    }
+    return tiles;
+}
+
+// Each tile shows its own cell, pixel for pixel the matching part of the picture.
+void CheckComplete(QWidget* w, const QImage& picture) {
+    auto* c = qobject_cast<Champpic*>(w);
+    QVERIFY(c != nullptr);
+    const std::vector<QLabel*> tiles = Tiles(w);
+    for (int i = 0; i < 16; ++i) {
+        QVERIFY(tiles[i] != nullptr);
+        const QPixmap shown = tiles[i]->pixmap();
+        QVERIFY2(PictureClip::SameCell(shown, c->Clip().Cell(i)), qPrintable(QString::number(i)));
+        const QImage expected = picture.copy((i % 4) * 80, (i / 4) * 105, 80, 105)
+                                    .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.toImage().convertToFormat(QImage::Format_RGB32), expected);
+    }
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        home_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+    }
+    void cleanup() {
+        QDir::setCurrent(home_);
+        dir_.reset();
+    }
+
+    void helpShowsTheFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a, empty, b") << QByteArray("a\r\n\r\nb") << QString("a\n\n\n\nb\n\n");
+        QTest::newRow("unix lines") << QByteArray("one\ntwo\n") << QString("one\n\ntwo\n\n");
+        QTest::newRow("empty file replaces the space") << QByteArray() << QString();
+        QTest::newRow("utf-8") << QByteArray("caf\xC3\xA9") << QString::fromUtf8("caf\xC3\xA9\n\n");
+        QTest::newRow("windows-1252")
+            << QByteArray("\x93hi\x94 caf\xE9") << QString::fromUtf8("\xE2\x80\x9Chi\xE2\x80\x9D caf\xC3\xA9\n\n");
+    }
+    void helpShowsTheFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shown);
+        WriteFile("shucks!.hep", file);
+        QCOMPARE(HelpShown(), shown);
+    }
+
+    void helpWithoutItsFile() {
+        QCOMPARE(HelpShown(), QString::fromUtf8(kHelpMissingText));
+        QVERIFY(QDir().mkdir("shucks!.hep"));  // a folder is no help file either
+        QCOMPARE(HelpShown(), QString::fromUtf8(kHelpMissingText));
+    }
+
+    void helpFoundWhateverItsCase() {
+        WriteFile("SHUCKS!.HEP", "upper");
+        QCOMPARE(HelpShown(), QString("upper\n\n"));
+    }
+
+    void helpIsReadAfreshAndKeepsNoTyping() {
+        WriteFile("shucks!.hep", "first");
+        {
+            bool typed = false;
+            Closer typer("Exitbutton", [&typed](QWidget* w) {
+                auto* box = w->findChild<QPlainTextEdit*>("helpbox");
+                box->setFocus();
+                QTest::keyClicks(box, "typed by the player");
+                typed = box->toPlainText().contains("typed");
+            });
+            ShowHelp(nullptr);
+            QVERIFY(typed);
+        }
+        QCOMPARE(HelpShown(), QString("first\n\n"));
+        WriteFile("shucks!.hep", "second");
+        QCOMPARE(HelpShown(), QString("second\n\n"));
+    }
+
+    void helpWindowLayout() {
+        WriteFile("shucks!.hep", "x");
+        bool seen = false;
+        Closer closer("Exitbutton", [&seen](QWidget* w) {
+            seen = true;
+            QCOMPARE(w->objectName(), QString("HelpForm"));
+            QCOMPARE(w->windowTitle(), QString("Shucks! Help "));
+            QCOMPARE(w->size(), QSize(486, 352));
+            QCOMPARE(w->minimumSize(), w->maximumSize());
+            QVERIFY(NoFrameButtons(w));
+            QCOMPARE(w->palette().color(QPalette::Window), QColor(192, 192, 192));
+            auto* box = w->findChild<QPlainTextEdit*>("helpbox");
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->geometry(), QRect(24, 8, 449, 313));
+            QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            QVERIFY(!box->isReadOnly());
+            QCOMPARE(box->palette().color(QPalette::Base), QColor(192, 192, 192));
+            auto* ok = w->findChild<QPushButton*>("Exitbutton");
+            QVERIFY(ok != nullptr);
+            QCOMPARE(ok->text(), QString("OK"));
+            QCOMPARE(ok->geometry(), QRect(212, 328, 41, 21));
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(ok));
+            QTest::keyClick(ok, Qt::Key_Tab);
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(box));
+        });
+        ShowHelp(nullptr);
+        QVERIFY(seen);
+    }
+
+    // Escape and the window manager's close leave every window open.
+    void onlyOkCloses_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("help") << "help";
+        QTest::newRow("about") << "about";
+        QTest::newRow("farewell") << "farewell";
+        QTest::newRow("victory") << "victory";
+    }
+    void onlyOkCloses() {
+        QFETCH(QString, window);
+        QString ok;
+        std::function<void()> show;
+        SplitMixSource rng(3);
+        auto instant = [](double) {};
+        if (window == "help") {
+            ok = "Exitbutton";
+            show = [] { ShowHelp(nullptr); };
+        } else if (window == "about") {
+            ok = "Exitbutton";
+            show = [] { ShowAbout(nullptr); };
+        } else if (window == "farewell") {
+            ok = "EndButton";
+            show = [] { ShowFarewell(nullptr, {}); };
+        } else {
+            ok = "exitbutton";
+            show = [&rng, instant] {
+                Champpic w(nullptr, rng, {}, instant);
+                w.exec();
+            };
+        }
+        bool stayed = false;
+        Closer closer(
+            ok,
+            [&stayed](QWidget* w) {
+                QTest::keyClick(w, Qt::Key_Escape);
+                QVERIFY(!w->close());
+                stayed = w->isVisible();
+            },
+            Finished);
+        show();
+        QVERIFY(stayed);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    void picturesLoad_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        const QByteArray good = BmpBytes(TestPicture(100, 60));
+        for (const char* w : {"about", "farewell"}) {
+            const QString file = QString(w) == "about" ? "aboutshu.bmp" : "artifct.bmp";
+            QTest::addRow("%s good", w) << w << file << good << true;
+            QTest::addRow("%s other case", w) << w << file.toUpper() << good << true;
+            QTest::addRow("%s missing", w) << w << QString() << QByteArray() << false;
+            QTest::addRow("%s garbage", w) << w << file << QByteArray("BM not a bitmap at all") << false;
+            QTest::addRow("%s empty", w) << w << file << QByteArray() << false;
+            QTest::addRow("%s huge", w) << w << file << HugeBmpHeader() << false;
+            QTest::addRow("%s png", w) << w << file << QByteArray("\x89PNG\r\n\x1A\n") << false;
+        }
+    }
+    void picturesLoad() {
+        QFETCH(QString, window);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        if (!file.isEmpty()) {
+            WriteFile(file, bytes);
+        }
+        const bool about = window == "about";
+        bool seen = false;
+        Closer closer(about ? "Exitbutton" : "EndButton", [&](QWidget* w) {
+            seen = true;
+            auto* pic = w->findChild<QLabel*>(about ? "aboutd" : "endpic");
+            QVERIFY(pic != nullptr);
+            QCOMPARE(pic->isVisible(), shown);
+            if (shown) {
+                QCOMPARE(pic->pos(), about ? QPoint(8, 8) : QPoint(76, 0));
+                QCOMPARE(pic->size(), QSize(100, 60));
+                QCOMPARE(pic->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+                         TestPicture(100, 60));
+            }
+        });
+        if (about) {
+            ShowAbout(nullptr);
+        } else {
+            ShowFarewell(nullptr, {});
+        }
+        QVERIFY(seen);
+    }
+
+    void aboutReadsThePictureAtEachOpening() {
+        QSize sizes[2];
+        for (QSize& s : sizes) {
+            Closer closer("Exitbutton", [&s](QWidget* w) {
+                s = w->findChild<QLabel*>("aboutd")->pixmap().size();
+            });
+            ShowAbout(nullptr);
+            WriteFile("aboutshu.bmp", BmpBytes(TestPicture(30, 20)));
+        }
+        QCOMPARE(sizes[0], QSize(0, 0));
+        QCOMPARE(sizes[1], QSize(30, 20));
+    }
+
+    void aboutWindowLayout() {
+        WriteFile("aboutshu.bmp", BmpBytes(TestPicture(369, 423)));
+        bool seen = false;
+        Closer closer("Exitbutton", [&seen](QWidget* w) {
+            seen = true;
+            QCOMPARE(w->objectName(), QString("AboutShu"));
+            QCOMPARE(w->windowTitle(), QString("About Shucks"));
+            QCOMPARE(w->size(), QSize(386, 436));
+            QCOMPARE(w->minimumSize(), w->maximumSize());
+            QVERIFY(NoFrameButtons(w));
+            QCOMPARE(w->palette().color(QPalette::Window), QColor(192, 192, 192));
+            auto* ok = w->findChild<QPushButton*>("Exitbutton");
+            QCOMPARE(ok->text(), QString("OK"));
+            QCOMPARE(ok->geometry(), QRect(248, 272, 33, 21));
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(ok));
+            // The button lies over the picture and can be clicked there.
+            QCOMPARE(w->childAt(ok->geometry().center()), static_cast<QWidget*>(ok));
+        });
+        ShowAbout(nullptr);
+        QVERIFY(seen);
+    }
+
+    void farewellThanksBeforeClosing() {
+        std::vector<std::string> cues;
+        bool openDuringCue = false;
+        QRect available;
+        bool seen = false;
+        Closer closer("EndButton", [&](QWidget* w) {
+            seen = true;
+            available = w->screen()->availableGeometry();
+            QCOMPARE(w->objectName(), QString("EndShucks"));
+            QCOMPARE(w->windowTitle(), QString("Shucks!"));
+            QVERIFY(w->windowState() & Qt::WindowMaximized);
+            QCOMPARE(w->frameGeometry(), available);
+            QVERIFY(NoFrameButtons(w));
+            auto* ok = w->findChild<QPushButton*>("EndButton");
+            QCOMPARE(ok->text(), QString("OK"));
+            QCOMPARE(ok->geometry(), QRect(224, 428, 41, 21));
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(ok));
+            QVERIFY(cues.empty());
+        });
+        ShowFarewell(nullptr, [&](std::string_view file) {
+            cues.emplace_back(file);
+            QWidget* w = QApplication::activeModalWidget();
+            openDuringCue = w != nullptr && w->objectName() == "EndShucks" && w->isVisible();
+        });
+        QVERIFY(seen);
+        QCOMPARE(cues, std::vector<std::string>{"Thankyou.wav"});
+        QVERIFY(openDuringCue);
+    }
+
+    void victoryAssemblesThePicture() {
+        const QImage picture = VictoryPicture();
+        QCOMPARE(picture.size(), QSize(320, 420));
+        SplitMixSource rng(2024);
+        std::vector<std::string> cues;
+        bool seen = false;
+        Closer closer(
+            "exitbutton",
+            [&](QWidget* w) {
+                seen = true;
+                QCOMPARE(w->objectName(), QString("Champpic"));
+                QCOMPARE(w->windowTitle(),
+                         QString("Duke Says \"Congratulations!  You Won!\""));
+                QCOMPARE(w->palette().color(QPalette::Window), QColor(0, 64, 0));
+                QVERIFY(w->windowState() & Qt::WindowMaximized);
+                QCOMPARE(w->frameGeometry(), w->screen()->availableGeometry());
+                QVERIFY(NoFrameButtons(w));
+                const std::vector<QLabel*> tiles = Tiles(w);
+                for (int i = 0; i < 16; ++i) {
+                    QVERIFY(tiles[i] != nullptr);
+                    QCOMPARE(tiles[i]->geometry(),
+                             QRect(140 + 80 * (i % 4), 104 * (i / 4), 80, 105));
+                }
+                auto* ok = w->findChild<QPushButton*>("exitbutton");
+                QCOMPARE(ok->text(), QString("OK"));
+                QCOMPARE(ok->geometry(), QRect(276, 428, 41, 21));
+                CheckComplete(w, picture);
+                QCOMPARE(cues, std::vector<std::string>{"congrats.wav"});
+            },
+            Finished);
+        ShowVictory(nullptr, rng, [&](std::string_view f) { cues.emplace_back(f); });
+        QVERIFY(seen);
+        QCOMPARE(cues.size(), std::size_t{1});
+    }
+
+    // Clicks and keys during the assembly, OK included, do nothing; the cue
+    // plays with the window still open and the picture complete.
+    void victoryIgnoresInputWhileAssembling() {
+        SplitMixSource rng(5);
+        int delays = 0;
+        bool busySeen = false;
+        bool openAtCue = false;
+        std::unique_ptr<Champpic> w;
+        auto delay = [&](double s) {
+            if (delays++ == 0) {
+                busySeen = w->Busy();
+                auto* ok = w->findChild<QPushButton*>("exitbutton");
+                QTest::mouseClick(ok, Qt::LeftButton);
+                QTest::keyClick(ok, Qt::Key_Space);
+                QTest::keyClick(w.get(), Qt::Key_Escape);
+            }
+            Delay(s);
+        };
+        const QImage picture = TestPicture(320, 420);
+        w = std::make_unique<Champpic>(
+            nullptr, rng,
+            [&](std::string_view) {
+                openAtCue = w->isVisible();
+                CheckComplete(w.get(), picture);
+            },
+            delay, picture);
+        Closer closer("exitbutton", {}, Finished);
+        w->exec();
+        QVERIFY(busySeen);
+        QVERIFY(delays >= 1);
+        QVERIFY(openAtCue);
+        QVERIFY(w->Assembled());
+        QVERIFY(!w->Busy());
+    }
+
+    // Every won game starts from empty tiles; the generator runs on.
+    void secondWinStartsEmpty() {
+        SplitMixSource rng(11);
+        const QImage picture = TestPicture(320, 420);
+        for (int round = 0; round < 2; ++round) {
+            Champpic w(nullptr, rng, {}, [](double) {}, picture);
+            for (QLabel* tile : Tiles(&w)) {
+                QVERIFY(tile->pixmap().isNull());
+            }
+            Closer closer("exitbutton", {}, Finished);
+            w.exec();
+            CheckComplete(&w, picture);
+        }
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString home_;
+};
+
+QTEST_MAIN(WindowsTest)
+#include "windows_test.moc"
