@@ -1,0 +1,221 @@
+// The cue player against SDL's disk audio driver: what it records, how long
+// Play blocks, and what it does with files it cannot play.
+#include "sound/cue_player.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include "wave_support.h"
+
+namespace shucks::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using sound::CueOptions;
+using sound::CuePlayer;
+
+// Recorded lengths may differ from the file's by a device buffer's edge
+// effects of the resampler; a few milliseconds either way.
+constexpr double kLengthSlack = 0.010;
+// A blocking Play may return a hair before the last sample is written out.
+constexpr double kBlockSlack = 0.015;
+
+double SecondsOf(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class CuePlayerTest : public DiskAudioTest {};
+
+// ---- Every common PCM layout is converted and played in full --------------------------------
+
+class CueFormatTest : public DiskAudioTest,
+                      public ::testing::WithParamInterface<std::tuple<int, int, int>> {};
+
+TEST_P(CueFormatTest, PlaysTheWholeToneAndBlocksForItsLength) {
+    Tone tone;
+    std::tie(tone.bits, tone.channels, tone.rate) = GetParam();
+    tone.seconds = 0.15;
+    tone.leftHz = 441.0;
+    tone.rightHz = 735.0;
+    WriteCue("tone.wav", tone);
+
+    double blocked = 0.0;
+    {
+        CuePlayer player(CueOptions{Cues()});
+        blocked = SecondsOf([&] { player.Play("tone.wav"); });
+    }
+    EXPECT_GE(blocked, tone.seconds - kBlockSlack);
+
+    const auto sounds = SoundsIn(Recording());
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NEAR(sounds[0].Seconds(), tone.seconds, kLengthSlack);
+    EXPECT_NEAR(sounds[0].leftHz, tone.leftHz, tone.leftHz * 0.05);
+    const double right = tone.channels == 2 ? tone.rightHz : tone.leftHz;
+    EXPECT_NEAR(sounds[0].rightHz, right, right * 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitsChannelsRates, CueFormatTest,
+                         ::testing::Combine(::testing::Values(8, 16), ::testing::Values(1, 2),
+                                            ::testing::Values(11025, 22050, 44100)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "bit_" +
+                                    std::to_string(std::get<1>(info.param)) + "ch_" +
+                                    std::to_string(std::get<2>(info.param));
+                         });
+
+// ---- Cues in a row --------------------------------------------------------------------------
+
+TEST_F(CuePlayerTest, CuesInARowAreRecordedOneAfterTheOtherWithoutOverlap) {
+    WriteCue("long.wav", Tone{.rate = 22050, .seconds = 0.25, .leftHz = 300});
+    WriteCue("short.wav", Tone{.rate = 11025, .bits = 8, .seconds = 0.08, .leftHz = 900});
+    {
+        CuePlayer player(CueOptions{Cues()});
+        player.Play("short.wav");
+        player.Play("long.wav");
+        player.Play("short.wav");
+    }
+    const auto sounds = SoundsIn(Recording());
+    ASSERT_EQ(sounds.size(), 3u);
+    const double lengths[] = {0.08, 0.25, 0.08};
+    const double tones[] = {900, 300, 900};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(sounds[i].Seconds(), lengths[i], kLengthSlack) << "cue " << i;
+        EXPECT_NEAR(sounds[i].leftHz, tones[i], tones[i] * 0.05) << "cue " << i;
+    }
+}
+
+TEST_F(CuePlayerTest, NameDifferingOnlyInCaseFindsTheFile) {
+    WriteCue("WOOW1.WAV", Tone{.seconds = 0.1});
+    {
+        CuePlayer player(CueOptions{Cues()});
+        player.Play("Woow1.wav");
+    }
+    const auto sounds = SoundsIn(Recording());
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NEAR(sounds[0].Seconds(), 0.1, kLengthSlack);
+}
+
+TEST_F(CuePlayerTest, LongFileIsCutAtTheCap) {
+    WriteCue("long.wav", Tone{.seconds = 0.6});
+    double blocked = 0.0;
+    {
+        CuePlayer player(CueOptions{Cues(), 0.2});
+        blocked = SecondsOf([&] { player.Play("long.wav"); });
+    }
+    EXPECT_GE(blocked, 0.2 - kBlockSlack);
+    const auto sounds = SoundsIn(Recording());
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NEAR(sounds[0].Seconds(), 0.2, kLengthSlack);
+}
+
+// ---- Files that cannot be played ------------------------------------------------------------
+
+struct BrokenCue {
+    const char* label;
+    std::function<void(const fs::path& dir)> make;  // creates "bad.wav" (or not)
+};
+
+void PrintTo(const BrokenCue& cue, std::ostream* os) {
+    *os << cue.label;
+}
+
+class BrokenCueTest : public DiskAudioTest, public ::testing::WithParamInterface<BrokenCue> {};
+
+// Nothing of the broken file is heard, and the player still plays the next
+// cue: recorded is the good cue alone.
+TEST_P(BrokenCueTest, PlaysNothingAndTheNextCueStillPlays) {
+    GetParam().make(Cues());
+    WriteCue("good.wav", Tone{.seconds = 0.12, .leftHz = 500});
+    {
+        CuePlayer player(CueOptions{Cues()});
+        player.Play("bad.wav");
+        player.Play("good.wav");
+    }
+    const auto sounds = SoundsIn(Recording());
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NEAR(sounds[0].Seconds(), 0.12, kLengthSlack);
+    EXPECT_NEAR(sounds[0].leftHz, 500, 25);
+}
+
+const Tone kSecond{.rate = 22050, .seconds = 1.0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenCueTest,
+    ::testing::Values(
+        BrokenCue{"Missing", [](const fs::path&) {}},
+        BrokenCue{"Empty", [](const fs::path& d) { WriteFile(d / "bad.wav", ""); }},
+        BrokenCue{"Garbage",
+                  [](const fs::path& d) {
+                      std::mt19937 gen(7);
+                      std::string junk(4000, '\0');
+                      for (char& c : junk) {
+                          c = static_cast<char>(gen());
+                      }
+                      WriteFile(d / "bad.wav", junk);
+                  }},
+        BrokenCue{"PlainText",
+                  [](const fs::path& d) { WriteFile(d / "bad.wav", "not a sound at all\n"); }},
+        BrokenCue{
+            "HeaderOnly",
+            [](const fs::path& d) { WriteFile(d / "bad.wav", WaveBytes(kSecond).substr(0, 44)); }},
+        // The data chunk promises a second of sound and holds a tenth of it.
+        BrokenCue{"Truncated",
+                  [](const fs::path& d) {
+                      const std::string full = WaveBytes(kSecond);
+                      WriteFile(d / "bad.wav", full.substr(0, 44 + 4410));
+                  }},
+        BrokenCue{
+            "CutInsideTheHeader",
+            [](const fs::path& d) { WriteFile(d / "bad.wav", WaveBytes(kSecond).substr(0, 30)); }},
+        BrokenCue{
+            "NoSamples",
+            [](const fs::path& d) { WriteFile(d / "bad.wav", WaveHeader(1, 22050, 1, 16, 0)); }},
+        BrokenCue{"UnknownEncoding",
+                  [](const fs::path& d) {
+                      std::string wave = WaveHeader(0x55, 22050, 1, 16, 4000);
+                      wave += std::string(4000, '\x40');
+                      WriteFile(d / "bad.wav", wave);
+                  }},
+        BrokenCue{"Directory", [](const fs::path& d) { fs::create_directory(d / "bad.wav"); }},
+        BrokenCue{"LinkOutside",
+                  [](const fs::path& d) {
+                      WriteFile(d.parent_path() / "outside.wav", WaveBytes(kSecond));
+                      fs::create_symlink(d.parent_path() / "outside.wav", d / "bad.wav");
+                  }},
+        BrokenCue{
+            "Fifo",
+            [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "bad.wav").c_str(), 0600), 0); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---- No audio device ------------------------------------------------------------------------
+
+TEST_F(CuePlayerTest, WithoutADeviceNothingIsOpenedAndALaterDeviceIsUsed) {
+    WriteCue("cue.wav", Tone{.seconds = 0.1});
+    {
+        CuePlayer player(CueOptions{Cues()});
+        ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        player.Play("cue.wav");
+        EXPECT_FALSE(fs::exists(Recording()));
+
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        player.Play("cue.wav");
+    }
+    const auto sounds = SoundsIn(Recording());
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NEAR(sounds[0].Seconds(), 0.1, kLengthSlack);
+}
+
+}  // namespace
+}  // namespace shucks::testing
