@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
@@ -19,23 +20,30 @@ bool IsBareName(std::string_view name) {
            name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // A symbolic link may lie in the directory and point elsewhere; such a file
-// is not the directory's own.
-bool StaysInside(const fs::path& entry, const fs::path& dir) {
+// is not the directory's own. Directories, pipes and devices that carry the
+// name are not files to read either, and must not hide a real file whose
+// name differs only in case.
+bool IsOwnFile(const fs::path& entry, const fs::path& dir) {
     std::error_code ec;
     const fs::path real = fs::canonical(entry, ec);
     if (ec) {
         return false;
     }
     const fs::path realDir = fs::canonical(dir, ec);
-    return !ec && real.parent_path() == realDir;
+    if (ec || real.parent_path() != realDir) {
+        return false;
+    }
+    return fs::is_regular_file(fs::status(real, ec)) && !ec;
 }
 
 }  // namespace
@@ -50,8 +58,8 @@ std::optional<fs::path> Find(std::string_view name, const fs::path& dir) {
         return std::nullopt;
     }
     const fs::path exact = base / fs::path(std::string(name));
-    if (fs::exists(fs::symlink_status(exact, ec))) {
-        return StaysInside(exact, base) ? std::optional<fs::path>(exact) : std::nullopt;
+    if (IsOwnFile(exact, base)) {
+        return exact;
     }
     std::vector<std::string> matches;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
@@ -62,7 +70,7 @@ std::optional<fs::path> Find(std::string_view name, const fs::path& dir) {
     }
     std::sort(matches.begin(), matches.end());
     for (const auto& m : matches) {
-        if (StaysInside(base / m, base)) {
+        if (IsOwnFile(base / m, base)) {
             return base / m;
         }
     }
@@ -78,22 +86,33 @@ std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, con
     if (fd < 0) {
         return std::nullopt;
     }
-    struct stat st{};
+    struct stat st {};
     std::optional<std::string> result;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= maxBytes) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) <= maxBytes) {
         std::string data;
         data.resize(static_cast<std::size_t>(st.st_size));
         std::size_t got = 0;
+        bool failed = false;
         while (got < data.size()) {
             const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-            if (n <= 0) {
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                failed = true;  // an I/O error is an unreadable file, not a short one
+                break;
+            }
+            if (n == 0) {
                 break;
             }
             got += static_cast<std::size_t>(n);
         }
-        // A file that shrank while being read is taken as it was read.
-        data.resize(got);
-        result = std::move(data);
+        if (!failed) {
+            // A file that shrank while being read is taken as it was read.
+            data.resize(got);
+            result = std::move(data);
+        }
     }
     ::close(fd);
     return result;

@@ -13,11 +13,12 @@ namespace shucks::files {
 // Larger files are not read at all; no run-time file of ours comes near this.
 inline constexpr std::size_t kMaxFileBytes = 64u * 1024u * 1024u;
 
-// The file `name` in `dir` (default: the working directory): the exact name
-// when such an entry exists, otherwise the first entry, in byte order of
-// names, that matches it when ASCII case is ignored (files copied from
+// The regular file `name` in `dir` (default: the working directory): the
+// exact name when such a file exists, otherwise the first file, in byte order
+// of names, that matches it when ASCII case is ignored (files copied from
 // case-blind systems often change case). A name with a directory part, "."
-// or "..", or an entry that resolves to a place outside `dir`, is not found.
+// or "..", an entry that resolves to a place outside `dir`, and an entry that
+// is no regular file (a directory, a pipe) are not found.
 std::optional<std::filesystem::path> Find(std::string_view name,
                                           const std::filesystem::path& dir = {});
 
