@@ -1,0 +1,187 @@
+// Looking up run-time files by bare name: exact and case-blind matches, and
+// everything that must not be read (other folders, links out, directories,
+// pipes, unreadable and oversized files).
+#include "files/runtime_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace shucks::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RuntimeFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        root_ = fs::path(::testing::TempDir()) /
+                ("shucks_files_" + std::to_string(::getpid()) + "_" + name);
+        fs::remove_all(root_);
+        dir_ = root_ / "work";
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(root_, fs::perms::all, fs::perm_options::add, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    static void Write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    fs::path root_;
+    fs::path dir_;  // stands for the working directory
+};
+
+TEST_F(RuntimeFilesTest, ExactNameIsReadWhole) {
+    const std::string content("line one\r\nline two\0after a zero byte", 35);
+    Write(dir_ / "shucks!.hep", content);
+    Write(dir_ / "empty.wav", "");
+
+    EXPECT_EQ(Find("shucks!.hep", dir_), dir_ / "shucks!.hep");
+    EXPECT_EQ(Read("shucks!.hep", kMaxFileBytes, dir_), content);
+    EXPECT_EQ(Read("empty.wav", kMaxFileBytes, dir_), std::string());
+    EXPECT_EQ(Read("absent.wav", kMaxFileBytes, dir_), std::nullopt);
+    EXPECT_EQ(Read("x.wav", kMaxFileBytes, root_ / "no-such-folder"), std::nullopt);
+}
+
+TEST_F(RuntimeFilesTest, DefaultFolderIsTheWorkingDirectory) {
+    Write(dir_ / "aboutshu.bmp", "BM");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    const auto found = Read("ABOUTSHU.BMP");
+    fs::current_path(before);
+    EXPECT_EQ(found, "BM");
+}
+
+TEST_F(RuntimeFilesTest, CaseBlindMatchWhenNoExactName) {
+    Write(dir_ / "WOOW1.WAV", "upper");
+    EXPECT_EQ(Find("Woow1.wav", dir_), dir_ / "WOOW1.WAV");
+    EXPECT_EQ(Read("Woow1.wav", kMaxFileBytes, dir_), "upper");
+    // Case only: a name of another length or spelling is not a match.
+    EXPECT_EQ(Find("Woow1.wa", dir_), std::nullopt);
+    EXPECT_EQ(Find("Woow2.wav", dir_), std::nullopt);
+}
+
+TEST_F(RuntimeFilesTest, ExactNameWinsOverCaseVariantsAndVariantsGoByByteOrder) {
+    Write(dir_ / "woow1.wav", "lower");
+    Write(dir_ / "WOOW1.WAV", "upper");
+    Write(dir_ / "Woow1.WAV", "mixed");
+    EXPECT_EQ(Read("woow1.wav", kMaxFileBytes, dir_), "lower");
+    EXPECT_EQ(Read("Woow1.WAV", kMaxFileBytes, dir_), "mixed");
+    // No exact match: the first of the variants in byte order ('W' < 'w').
+    EXPECT_EQ(Find("wOOW1.wav", dir_), dir_ / "WOOW1.WAV");
+}
+
+TEST_F(RuntimeFilesTest, NamesThatAreNotBareAreNotFound) {
+    fs::create_directory(dir_ / "sub");
+    Write(dir_ / "sub" / "in-sub.wav", "sub");
+    Write(root_ / "outside.wav", "outside");
+    for (const std::string& name : std::vector<std::string>{
+             "sub/in-sub.wav", "../outside.wav", (root_ / "outside.wav").string(), "./in-sub.wav",
+             ".", "..", "", std::string("outside.wav\0x", 13), "sub/"}) {
+        EXPECT_EQ(Find(name, dir_), std::nullopt) << '"' << name << '"';
+        EXPECT_EQ(Read(name, kMaxFileBytes, dir_), std::nullopt) << '"' << name << '"';
+    }
+}
+
+TEST_F(RuntimeFilesTest, LinksAreFollowedOnlyWithinTheFolder) {
+    Write(root_ / "secret.txt", "outside");
+    Write(dir_ / "real.wav", "inside");
+    fs::create_symlink(root_ / "secret.txt", dir_ / "out.wav");
+    fs::create_symlink("../secret.txt", dir_ / "relative-out.wav");
+    fs::create_symlink("real.wav", dir_ / "alias.wav");
+    fs::create_symlink(dir_ / "missing.wav", dir_ / "dangling.wav");
+
+    EXPECT_EQ(Read("out.wav", kMaxFileBytes, dir_), std::nullopt);
+    EXPECT_EQ(Read("relative-out.wav", kMaxFileBytes, dir_), std::nullopt);
+    EXPECT_EQ(Read("dangling.wav", kMaxFileBytes, dir_), std::nullopt);
+    EXPECT_EQ(Read("alias.wav", kMaxFileBytes, dir_), "inside");
+}
+
+TEST_F(RuntimeFilesTest, LinkOutOrDirectoryDoesNotHideARealFileOfAnotherCase) {
+    Write(root_ / "secret.txt", "outside");
+    fs::create_symlink(root_ / "secret.txt", dir_ / "siren.wav");
+    Write(dir_ / "SIREN.WAV", "siren");
+    fs::create_directory(dir_ / "waah.wav");
+    Write(dir_ / "Waah.wav", "waah");
+
+    EXPECT_EQ(Read("siren.wav", kMaxFileBytes, dir_), "siren");
+    EXPECT_EQ(Read("waah.wav", kMaxFileBytes, dir_), "waah");
+}
+
+TEST_F(RuntimeFilesTest, DirectoriesAndPipesAreNotRead) {
+    fs::create_directory(dir_ / "ahoo.wav");
+    ASSERT_EQ(::mkfifo((dir_ / "laugh1.wav").c_str(), 0600), 0);
+    EXPECT_EQ(Find("ahoo.wav", dir_), std::nullopt);
+    EXPECT_EQ(Read("ahoo.wav", kMaxFileBytes, dir_), std::nullopt);
+    // Opening a pipe with no writer would wait for ever; it is not opened.
+    EXPECT_EQ(Read("laugh1.wav", kMaxFileBytes, dir_), std::nullopt);
+}
+
+TEST_F(RuntimeFilesTest, FilesOverTheLimitAreNotRead) {
+    Write(dir_ / "ten.txt", "0123456789");
+    EXPECT_EQ(Read("ten.txt", 10, dir_), "0123456789");
+    EXPECT_EQ(Read("ten.txt", 9, dir_), std::nullopt);
+
+    // One byte over the default limit; sparse, so it costs no disk.
+    { std::ofstream(dir_ / "huge.wav", std::ios::binary); }
+    fs::resize_file(dir_ / "huge.wav", kMaxFileBytes + 1);
+    EXPECT_EQ(Read("huge.wav", kMaxFileBytes, dir_), std::nullopt);
+}
+
+// Root reads whatever the permission bits say, so as root the lookup runs in
+// a child that has given up root for the "nobody" account.
+TEST_F(RuntimeFilesTest, FileWithoutReadPermissionIsNotRead) {
+    Write(dir_ / "copwhisl.wav", "sound");
+    Write(dir_ / "siren.wav", "readable");
+    fs::permissions(dir_ / "copwhisl.wav", fs::perms::none);
+    fs::permissions(dir_ / "siren.wav",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    auto check = [&] {
+        // 0: as expected; 1: the unreadable file was read; 2: the readable one was not.
+        if (Read("copwhisl.wav", kMaxFileBytes, dir_)) {
+            return 1;
+        }
+        return Read("siren.wav", kMaxFileBytes, dir_) == "readable" ? 0 : 2;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(3);
+        }
+        ::_exit(check());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) {
+        GTEST_SKIP() << "cannot give up root here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace shucks::files
