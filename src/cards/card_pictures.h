@@ -19,11 +19,19 @@ inline constexpr int kIconSize = 32;
 
 // Card id 0 (the back) to 52, drawn on first use at `dpr` and kept.
 // The pixmap's devicePixelRatio() is `dpr`; its logical size is 72 x 100.
+// A null pixmap for an id outside 0..52.
 QPixmap CardPicture(int id, qreal dpr);
 
 // The pixmap a picture value stands for: the blank-box picture, card k,
 // pile picture n, the King icon; a null pixmap for Picture::none().
 QPixmap PictureFor(const Picture& picture, qreal dpr);
+
+// Deck-pile picture n: 0 the full pile to 8 the last card, 9 the empty place.
+// Logical size 72 x 120; a null pixmap outside 0..9.
+QPixmap PilePicture(int n, qreal dpr);
+
+// The look of an empty box: solid box green, 72 x 100.
+QPixmap BlankPicture(qreal dpr);
 
 // The rounded corner piece; `corner` 0 top-left, 1 top-right, 2 bottom-left,
 // 3 bottom-right (black in the window's own corner).
