@@ -55,9 +55,21 @@ QString RankText(int rank) {
 
 // Rank and small suit sign in the top-left corner, then the same turned round
 // in the bottom-right corner.
+// The thirteen rank outlines, laid out once: glyph outlines are slow to fetch.
+const QPainterPath& RankPath(int rank) {
+    static const std::array<QPainterPath, 14> paths = [] {
+        std::array<QPainterPath, 14> all;
+        for (int r = 1; r <= 13; ++r) {
+            all[static_cast<std::size_t>(r)] = FittedText(
+                RankText(r), r == 10 ? QRectF(1.5, 4, 13, 10.5) : QRectF(2, 4, 12, 10.5));
+        }
+        return all;
+    }();
+    return paths[static_cast<std::size_t>(rank)];
+}
+
 void DrawIndices(QPainter& p, int rank, int suit) {
-    const QPainterPath text =
-        FittedText(RankText(rank), rank == 10 ? QRectF(1.5, 4, 13, 10.5) : QRectF(2, 4, 12, 10.5));
+    const QPainterPath& text = RankPath(rank);
     for (int turn = 0; turn < 2; ++turn) {
         p.save();
         if (turn == 1) {
