@@ -59,7 +59,10 @@ Game::Game(Host& host, UniformSource& rng, Clock& clock) : host_(host), rng_(&rn
 bool Game::CanDrag(DragSource source) const {
     switch (source.kind) {
         case DragSource::Kind::Deck:
-            return controls_.Deck.shown && controls_.Deck.enabled && controls_.Deck.draggable;
+            // Before start-up the current card is an empty frame that the
+            // window would let the player drag; it carries no card.
+            return state_.CardInHand == 1 && controls_.Deck.shown && controls_.Deck.enabled &&
+                   controls_.Deck.draggable;
         case DragSource::Kind::Box:
             return ValidBox(source.box) && controls_.BoardLoc[source.box].shown &&
                    controls_.BoardLoc[source.box].enabled &&
@@ -263,6 +266,9 @@ void Game::MakeNumberCardsDraggable() {
 }
 
 void Game::CheckForMoves() {
+    if (ended_) {
+        return;
+    }
     std::array<int, 11> count{};
     for (const auto rank : state_.BoxRank) {
         if (rank >= 1 && rank <= 10) {
@@ -446,11 +452,17 @@ void Game::StartUp() {
 }
 
 void Game::PauseGame() {
+    if (ended_) {
+        return;
+    }
     controls_.menuEnabled.fill(true);
     controls_.Deck.enabled = false;
 }
 
 void Game::ResumeGame() {
+    if (ended_) {
+        return;
+    }
     controls_.menuEnabled.fill(false);
     controls_.Deck.enabled = true;
 }
