@@ -1,5 +1,7 @@
 #include "windows/dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -96,6 +98,18 @@ bool IsInput(QEvent::Type t) {
     }
 }
 
+constexpr qsizetype kLongWord = 1000;
+
+qsizetype LongestWord(const QString& text) {
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 }  // namespace
 
 const char* const kHelpMissingText =
@@ -176,8 +190,14 @@ void HelpForm::LoadText() {
         return;
     }
     const std::string text = BuildHelpText(*bytes);
-    helpbox_->setPlainText(
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // Breaking at word boundaries with a fall-back to anywhere takes time
+    // that grows with the square of a word's length; a file with a huge
+    // unbroken run is wrapped anywhere instead, which stays linear.
+    helpbox_->setWordWrapMode(LongestWord(shown) > kLongWord
+                                  ? QTextOption::WrapAnywhere
+                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    helpbox_->setPlainText(shown);
 }
 
 // ---------------------------------------------------------------------------

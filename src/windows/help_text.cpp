@@ -87,7 +87,7 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string BuildHelpText(std::string_view bytes) {
+std::string BuildHelpText(std::string_view bytes, std::size_t maxLines) {
     std::string decoded;
     if (IsValidUtf8(bytes)) {
         if (bytes.substr(0, kBom.size()) == kBom) {
@@ -103,7 +103,12 @@ std::string BuildHelpText(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 8 + kLineTail.size());
     std::size_t start = 0;
-    while (start < bytes.size()) {
+    for (std::size_t lines = 0; start < bytes.size(); ++lines) {
+        if (lines == maxLines) {
+            text.append(kHelpCutNote);
+            text.append(kLineTail);
+            break;
+        }
         const std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
             text.append(bytes.substr(start));

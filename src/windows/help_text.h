@@ -3,21 +3,31 @@
 // tested and fuzzed without a display.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace shucks::windows {
 
+// Every line becomes two lines of the text box, and the box needs time for
+// each; a file of millions of empty lines would keep the window from opening
+// for minutes. Real help files are a few hundred lines long.
+inline constexpr std::size_t kMaxHelpLines = 150000;
+
+// Shown as the last line when a file has more lines than are kept.
+inline constexpr std::string_view kHelpCutNote = "[The rest of the help file is too long to show.]";
+
 // Splits `bytes` into lines and appends each line, then "\r\n\r\n", to the
 // result. A line ends at CR, at CR LF (one line end), or at an LF standing
 // alone: help files saved on Unix end their lines with LF only, and a player
 // expects them to read the same. A last line without a line end still counts;
-// an empty input gives an empty text.
+// an empty input gives an empty text. After `maxLines` lines the rest is
+// left out and kHelpCutNote stands as the last line.
 //
 // A file that is valid UTF-8 throughout is taken as UTF-8 (a leading byte
 // order mark is dropped); any other file is read as Windows-1252. The result
 // is always valid UTF-8.
-std::string BuildHelpText(std::string_view bytes);
+std::string BuildHelpText(std::string_view bytes, std::size_t maxLines = kMaxHelpLines);
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).

@@ -47,6 +47,21 @@ TEST(HelpText, LongLineIsKeptWhole) {
     EXPECT_EQ(BuildHelpText(line + "\n" + line), line + kEnd + line + kEnd);
 }
 
+TEST(HelpText, LinesBeyondTheLimitAreLeftOutWithANote) {
+    const std::string note = std::string(kHelpCutNote) + kEnd;
+    EXPECT_EQ(BuildHelpText("a\nb\nc\n", 2), "a" + kEnd + "b" + kEnd + note);
+    EXPECT_EQ(BuildHelpText("a\n\n\n\n", 2), "a" + kEnd + kEnd + note);
+    // Exactly as many lines as allowed, with or without a final line end.
+    EXPECT_EQ(BuildHelpText("a\nb\n", 2), "a" + kEnd + "b" + kEnd);
+    EXPECT_EQ(BuildHelpText("a\r\nb", 2), "a" + kEnd + "b" + kEnd);
+    EXPECT_EQ(BuildHelpText(std::string(kMaxHelpLines, '\n')),
+              [] {
+                  std::string all;
+                  for (std::size_t i = 0; i < kMaxHelpLines; ++i) all += kEnd;
+                  return all;
+              }());
+}
+
 struct CodingCase {
     const char* name;
     std::string file;

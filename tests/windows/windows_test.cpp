@@ -205,6 +205,26 @@ private slots:
         QCOMPARE(HelpShown(), QString("second\n\n"));
     }
 
+    // Wrapping at word boundaries slows down without bound on a huge word.
+    void helpWrapsHugeWordsAnywhere_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("prose") << QByteArray("Drag each card into a box.\n")
+                               << int(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTest::newRow("huge word") << QByteArray(100000, 'w') << int(QTextOption::WrapAnywhere);
+    }
+    void helpWrapsHugeWordsAnywhere() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, mode);
+        WriteFile("shucks!.hep", file);
+        int shownMode = -1;
+        Closer closer("Exitbutton", [&shownMode](QWidget* w) {
+            shownMode = int(w->findChild<QPlainTextEdit*>("helpbox")->wordWrapMode());
+        });
+        ShowHelp(nullptr);
+        QCOMPARE(shownMode, mode);
+    }
+
     void helpWindowLayout() {
         WriteFile("shucks!.hep", "x");
         bool seen = false;
