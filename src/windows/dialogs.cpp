@@ -18,14 +18,18 @@
 #include "windows/help_text.h"
 
 // The resources of a static library are linked in only when referenced.
-static void InitWindowResources() { Q_INIT_RESOURCE(windows); }
+static void InitWindowResources() {
+    Q_INIT_RESOURCE(windows);
+}
 
 namespace shucks::windows {
 
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
-constexpr int Px(int twips) { return twips / kTwipsPerPixel; }
+constexpr int Px(int twips) {
+    return twips / kTwipsPerPixel;
+}
 QRect TwipRect(int left, int top, int width, int height) {
     return {Px(left), Px(top), Px(width), Px(height)};
 }
@@ -269,8 +273,8 @@ Champpic::Champpic(QWidget* parent, UniformSource& rng, CuePlayer cue, DelayFunc
     PlaceOnScreen(this, frame);
 
     for (int i = 0; i < kTileCount; ++i) {
-        QLabel* tile = PictureLabel(
-            this, "box1", TwipRect(2100 + 1200 * (i % 4), 1560 * (i / 4), 1200, 1575));
+        QLabel* tile =
+            PictureLabel(this, "box1", TwipRect(2100 + 1200 * (i % 4), 1560 * (i / 4), 1200, 1575));
         tile->setProperty("index", i);
         tiles_[i] = tile;
     }

@@ -22,29 +22,29 @@ extern const char* const kHelpMissingText;
 // and the window manager's close do nothing, only Finish() closes it.
 class FixedWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit FixedWindow(QWidget* parent);
     void reject() override;
 
-protected:
+  protected:
     void Finish();
     void closeEvent(QCloseEvent* event) override;
     // The whole available screen, for the windows that are shown maximized.
     void Maximize();
 
-private:
+  private:
     bool finishing_ = false;
 };
 
 class HelpForm final : public FixedWindow {
     Q_OBJECT
-public:
+  public:
     explicit HelpForm(QWidget* parent);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void LoadText();
 
     QPlainTextEdit* helpbox_;
@@ -54,20 +54,20 @@ private:
 
 class AboutShu final : public FixedWindow {
     Q_OBJECT
-public:
+  public:
     explicit AboutShu(QWidget* parent);
 
-private:
+  private:
     QLabel* aboutd_;
     QPushButton* exitButton_;
 };
 
 class EndShucks final : public FixedWindow {
     Q_OBJECT
-public:
+  public:
     EndShucks(QWidget* parent, CuePlayer cue);
 
-private:
+  private:
     QLabel* endpic_;
     QPushButton* endButton_;
     CuePlayer cue_;
@@ -75,7 +75,7 @@ private:
 
 class Champpic final : public FixedWindow {
     Q_OBJECT
-public:
+  public:
     using DelayFunction = std::function<void(double seconds)>;
 
     // `delay` and `picture` can be replaced in tests; by default the real
@@ -88,11 +88,11 @@ public:
     bool Busy() const { return busy_; }
     bool Assembled() const { return assembled_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void RunAssembly();
 
     UniformSource& rng_;

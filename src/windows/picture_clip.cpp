@@ -10,9 +10,8 @@ PictureClip::PictureClip(const QImage& picture, int rows, int columns) {
     cellHeight_ = picture.height() / rows;
     cells_.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     for (int n = 0; n < rows * columns; ++n) {
-        const QImage cell =
-            picture.copy((n % columns) * cellWidth_, (n / columns) * cellHeight_, cellWidth_,
-                         cellHeight_);
+        const QImage cell = picture.copy((n % columns) * cellWidth_, (n / columns) * cellHeight_,
+                                         cellWidth_, cellHeight_);
         cells_.push_back(QPixmap::fromImage(cell));
     }
 }

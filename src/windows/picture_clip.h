@@ -9,7 +9,7 @@
 namespace shucks::windows {
 
 class PictureClip {
-public:
+  public:
     PictureClip(const QImage& picture, int rows, int columns);
 
     int Count() const { return static_cast<int>(cells_.size()); }
@@ -24,7 +24,7 @@ public:
         return !a.isNull() && a.cacheKey() == b.cacheKey();
     }
 
-private:
+  private:
     std::vector<QPixmap> cells_;
     int cellWidth_ = 0;
     int cellHeight_ = 0;

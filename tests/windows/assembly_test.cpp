@@ -31,7 +31,9 @@ AssemblySteps Record(Recording& rec) {
     return steps;
 }
 
-double UForCell(int cell) { return (cell + 0.5) / 16.0; }
+double UForCell(int cell) {
+    return (cell + 0.5) / 16.0;
+}
 
 TEST(Assembly, SettlesEveryTileOnItsOwnCellAndNeverTouchesItAgain) {
     for (std::uint32_t seed : {0u, 1u, 2u, 42u, 1234u, 86399u, 0xFFFFFFFFu}) {
@@ -53,10 +55,10 @@ TEST(Assembly, SettlesEveryTileOnItsOwnCellAndNeverTouchesItAgain) {
             for (const auto& [tile, cell] : pass) {
                 ASSERT_GT(tile, lastTile) << "tiles are visited 0 to 15 once per pass";
                 lastTile = tile;
-                ASSERT_FALSE(settled[tile]) << "seed " << seed << ": settled tile " << tile
-                                            << " changed";
-                ASSERT_FALSE(settled[cell]) << "seed " << seed << ": tile " << tile
-                                            << " drew cell " << cell << " of a settled tile";
+                ASSERT_FALSE(settled[tile])
+                    << "seed " << seed << ": settled tile " << tile << " changed";
+                ASSERT_FALSE(settled[cell]) << "seed " << seed << ": tile " << tile << " drew cell "
+                                            << cell << " of a settled tile";
                 shown[tile] = cell;
                 settled[tile] = (cell == tile);
             }

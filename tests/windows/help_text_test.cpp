@@ -16,7 +16,9 @@ struct LineCase {
     std::string text;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HelpLines : public testing::TestWithParam<LineCase> {};
 
@@ -26,20 +28,19 @@ TEST_P(HelpLines, EachLineIsFollowedByAnEmptyLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, HelpLines,
-    testing::Values(
-        LineCase{"AEmptyB", "a\r\n\r\nb\r\n", "a" + kEnd + kEnd + "b" + kEnd},
-        LineCase{"CrOnly", "a\r\rb\r", "a" + kEnd + kEnd + "b" + kEnd},
-        LineCase{"CrLf", "one\r\ntwo\r\n", "one" + kEnd + "two" + kEnd},
-        LineCase{"LfOnly", "one\ntwo\n", "one" + kEnd + "two" + kEnd},
-        LineCase{"NoFinalLineEnd", "one\r\ntwo", "one" + kEnd + "two" + kEnd},
-        LineCase{"SingleLineNoEnd", "x", "x" + kEnd},
-        LineCase{"Empty", "", ""},
-        LineCase{"OnlyALineEnd", "\r\n", kEnd},
-        // An LF directly after CR belongs to it; one after that is a new end.
-        LineCase{"CrLfLf", "a\r\n\nb", "a" + kEnd + kEnd + "b" + kEnd},
-        LineCase{"LfCr", "a\n\rb", "a" + kEnd + kEnd + "b" + kEnd},
-        LineCase{"CrCrLf", "a\r\r\nb", "a" + kEnd + kEnd + "b" + kEnd},
-        LineCase{"TabsAndNulKept", std::string("a\tb\0c", 5), std::string("a\tb\0c", 5) + kEnd}),
+    testing::Values(LineCase{"AEmptyB", "a\r\n\r\nb\r\n", "a" + kEnd + kEnd + "b" + kEnd},
+                    LineCase{"CrOnly", "a\r\rb\r", "a" + kEnd + kEnd + "b" + kEnd},
+                    LineCase{"CrLf", "one\r\ntwo\r\n", "one" + kEnd + "two" + kEnd},
+                    LineCase{"LfOnly", "one\ntwo\n", "one" + kEnd + "two" + kEnd},
+                    LineCase{"NoFinalLineEnd", "one\r\ntwo", "one" + kEnd + "two" + kEnd},
+                    LineCase{"SingleLineNoEnd", "x", "x" + kEnd}, LineCase{"Empty", "", ""},
+                    LineCase{"OnlyALineEnd", "\r\n", kEnd},
+                    // An LF directly after CR belongs to it; one after that is a new end.
+                    LineCase{"CrLfLf", "a\r\n\nb", "a" + kEnd + kEnd + "b" + kEnd},
+                    LineCase{"LfCr", "a\n\rb", "a" + kEnd + kEnd + "b" + kEnd},
+                    LineCase{"CrCrLf", "a\r\r\nb", "a" + kEnd + kEnd + "b" + kEnd},
+                    LineCase{"TabsAndNulKept", std::string("a\tb\0c", 5),
+                             std::string("a\tb\0c", 5) + kEnd}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(HelpText, LongLineIsKeptWhole) {
@@ -54,12 +55,12 @@ TEST(HelpText, LinesBeyondTheLimitAreLeftOutWithANote) {
     // Exactly as many lines as allowed, with or without a final line end.
     EXPECT_EQ(BuildHelpText("a\nb\n", 2), "a" + kEnd + "b" + kEnd);
     EXPECT_EQ(BuildHelpText("a\r\nb", 2), "a" + kEnd + "b" + kEnd);
-    EXPECT_EQ(BuildHelpText(std::string(kMaxHelpLines, '\n')),
-              [] {
-                  std::string all;
-                  for (std::size_t i = 0; i < kMaxHelpLines; ++i) all += kEnd;
-                  return all;
-              }());
+    EXPECT_EQ(BuildHelpText(std::string(kMaxHelpLines, '\n')), [] {
+        std::string all;
+        for (std::size_t i = 0; i < kMaxHelpLines; ++i)
+            all += kEnd;
+        return all;
+    }());
 }
 
 struct CodingCase {
@@ -68,7 +69,9 @@ struct CodingCase {
     std::string text;
 };
 
-void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HelpCoding : public testing::TestWithParam<CodingCase> {};
 
@@ -78,22 +81,22 @@ TEST_P(HelpCoding, DecodesPerFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, HelpCoding,
-    testing::Values(
-        CodingCase{"Utf8", "caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D \xF0\x9F\x83\x8F",
-                   "caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D \xF0\x9F\x83\x8F" + kEnd},
-        CodingCase{"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBFhi\r\n", "hi" + kEnd},
-        CodingCase{"Windows1252Quotes", "\x93hi\x94 caf\xE9",
-                   "\xE2\x80\x9Chi\xE2\x80\x9D caf\xC3\xA9" + kEnd},
-        CodingCase{"Windows1252EuroAndDash", "\x80 \x96 \xFF",
-                   "\xE2\x82\xAC \xE2\x80\x93 \xC3\xBF" + kEnd},
-        CodingCase{"Windows1252Undefined", "\x81\x8D\x8F\x90\x9D",
-                   "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + kEnd},
-        // One stray byte makes the whole file Windows-1252, its UTF-8 included.
-        CodingCase{"MixedFileIsWindows1252", "\xC3\xA9\n\xE9",
-                   "\xC3\x83\xC2\xA9" + kEnd + "\xC3\xA9" + kEnd},
-        // Decoding never joins or splits lines.
-        CodingCase{"Windows1252LineEnds", "\xE9\r\n\xE8\r\xE0\n",
-                   "\xC3\xA9" + kEnd + "\xC3\xA8" + kEnd + "\xC3\xA0" + kEnd}),
+    testing::Values(CodingCase{"Utf8", "caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D \xF0\x9F\x83\x8F",
+                               "caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D \xF0\x9F\x83\x8F" + kEnd},
+                    CodingCase{"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBFhi\r\n", "hi" + kEnd},
+                    CodingCase{"Windows1252Quotes", "\x93hi\x94 caf\xE9",
+                               "\xE2\x80\x9Chi\xE2\x80\x9D caf\xC3\xA9" + kEnd},
+                    CodingCase{"Windows1252EuroAndDash", "\x80 \x96 \xFF",
+                               "\xE2\x82\xAC \xE2\x80\x93 \xC3\xBF" + kEnd},
+                    CodingCase{
+                        "Windows1252Undefined", "\x81\x8D\x8F\x90\x9D",
+                        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + kEnd},
+                    // One stray byte makes the whole file Windows-1252, its UTF-8 included.
+                    CodingCase{"MixedFileIsWindows1252", "\xC3\xA9\n\xE9",
+                               "\xC3\x83\xC2\xA9" + kEnd + "\xC3\xA9" + kEnd},
+                    // Decoding never joins or splits lines.
+                    CodingCase{"Windows1252LineEnds", "\xE9\r\n\xE8\r\xE0\n",
+                               "\xC3\xA9" + kEnd + "\xC3\xA8" + kEnd + "\xC3\xA0" + kEnd}),
     [](const testing::TestParamInfo<CodingCase>& info) { return info.param.name; });
 
 TEST(HelpText, RecognisesOnlyWellFormedUtf8) {
@@ -109,10 +112,10 @@ TEST(HelpText, RecognisesOnlyWellFormedUtf8) {
         {"\xED\xA0\x80", false},      // surrogate
         {"\xF4\x90\x80\x80", false},  // above U+10FFFF
         {"\xF5\x80\x80\x80", false},
-        {"\xC3", false},              // cut short
+        {"\xC3", false},  // cut short
         {"\xE2\x82", false},
-        {"\xE2\x28\xA1", false},      // bad continuation
-        {"\x80", false},              // lone continuation
+        {"\xE2\x28\xA1", false},  // bad continuation
+        {"\x80", false},          // lone continuation
     };
     for (const auto& [bytes, valid] : cases) {
         EXPECT_EQ(IsValidUtf8(bytes), valid) << testing::PrintToString(bytes);

@@ -67,7 +67,7 @@ QByteArray HugeBmpHeader() {
 // clicks the button named `ok`. Tries again every few milliseconds, so a
 // click the window ignored is repeated.
 class Closer : public QObject {
-public:
+  public:
     Closer(QString ok, std::function<void(QWidget*)> inspect = {},
            std::function<bool(QWidget*)> ready = {})
         : ok_(std::move(ok)), inspect_(std::move(inspect)), ready_(std::move(ready)) {
@@ -76,7 +76,7 @@ public:
         timer_.start();
     }
 
-private:
+  private:
     void Tick() {
         QWidget* w = QApplication::activeModalWidget();
         if (w == nullptr || !w->isVisible() || (ready_ && !ready_(w))) {
@@ -147,7 +147,7 @@ void CheckComplete(QWidget* w, const QImage& picture) {
 class WindowsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
@@ -167,7 +167,8 @@ private slots:
         QTest::newRow("empty file replaces the space") << QByteArray() << QString();
         QTest::newRow("utf-8") << QByteArray("caf\xC3\xA9") << QString::fromUtf8("caf\xC3\xA9\n\n");
         QTest::newRow("windows-1252")
-            << QByteArray("\x93hi\x94 caf\xE9") << QString::fromUtf8("\xE2\x80\x9Chi\xE2\x80\x9D caf\xC3\xA9\n\n");
+            << QByteArray("\x93hi\x94 caf\xE9")
+            << QString::fromUtf8("\xE2\x80\x9Chi\xE2\x80\x9D caf\xC3\xA9\n\n");
     }
     void helpShowsTheFile() {
         QFETCH(QByteArray, file);
@@ -311,7 +312,8 @@ private slots:
             QTest::addRow("%s good", w) << w << file << good << true;
             QTest::addRow("%s other case", w) << w << file.toUpper() << good << true;
             QTest::addRow("%s missing", w) << w << QString() << QByteArray() << false;
-            QTest::addRow("%s garbage", w) << w << file << QByteArray("BM not a bitmap at all") << false;
+            QTest::addRow("%s garbage", w)
+                << w << file << QByteArray("BM not a bitmap at all") << false;
             QTest::addRow("%s empty", w) << w << file << QByteArray() << false;
             QTest::addRow("%s huge", w) << w << file << HugeBmpHeader() << false;
             QTest::addRow("%s png", w) << w << file << QByteArray("\x89PNG\r\n\x1A\n") << false;
@@ -422,8 +424,7 @@ private slots:
             [&](QWidget* w) {
                 seen = true;
                 QCOMPARE(w->objectName(), QString("Champpic"));
-                QCOMPARE(w->windowTitle(),
-                         QString("Duke Says \"Congratulations!  You Won!\""));
+                QCOMPARE(w->windowTitle(), QString("Duke Says \"Congratulations!  You Won!\""));
                 QCOMPARE(w->palette().color(QPalette::Window), QColor(0, 64, 0));
                 QVERIFY(w->windowState() & Qt::WindowMaximized);
                 QCOMPARE(w->frameGeometry(), w->screen()->availableGeometry());
@@ -486,7 +487,8 @@ private slots:
         SplitMixSource rng(11);
         const QImage picture = TestPicture(320, 420);
         for (int round = 0; round < 2; ++round) {
-            Champpic w(nullptr, rng, {}, [](double) {}, picture);
+            Champpic w(
+                nullptr, rng, {}, [](double) {}, picture);
             for (QLabel* tile : Tiles(&w)) {
                 QVERIFY(tile->pixmap().isNull());
             }
@@ -496,7 +498,7 @@ private slots:
         }
     }
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString home_;
 };
