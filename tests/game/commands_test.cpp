@@ -210,6 +210,16 @@ TEST_F(Commands, SoundOffSilencesEveryRefusal) {
     game().SoundMenu(1);
     Place(4);
     EXPECT_EQ(host().Cues(), (std::vector<std::string>{"copwhisl.wav", "obnowhs.wav"}));
+
+    // The refusals of the removal phase too.
+    StartBoard(FacesAround(5, 1, 2, 10));
+    game().KeyPress();
+    game().SoundMenu(2);
+    Discard(5);
+    Discard(6);
+    game().DropOnTable(DragSource::boxAt(9));
+    EXPECT_EQ(host().Cues(), std::vector<std::string>{});
+    EXPECT_EQ(host().Events().size(), 3u);
 }
 
 TEST_F(Commands, ExitGameShowsTheFarewellAndEnds) {

@@ -169,7 +169,12 @@ std::vector<HostEvent> Then(std::vector<HostEvent> a, const std::vector<HostEven
 // Plays to the end with the simple player; returns the events of the last step.
 std::vector<HostEvent> PlayOut(ScriptedTable& table) {
     std::vector<HostEvent> last;
+    int steps = 0;
     while (AutoStep(table.game)) {
+        if (++steps > kStepLimit) {
+            ADD_FAILURE() << "the game does not end";
+            break;
+        }
         EXPECT_SOUND(table.game);
         last = table.host.TakeEvents();
         if (table.game.State().DealCount == 1 || table.game.Ended()) {
@@ -230,7 +235,8 @@ TEST_F(Win, FaceCardWithNoBoxAsTheFiftySecondCardLoses) {
     Start(WinningDealEndingOnAKing());
     // The simple player goes as far as the three tens, which go into the
     // centre and the last free corner.
-    while (state().DealCount < 49) {
+    for (int steps = 0; state().DealCount < 49; ++steps) {
+        ASSERT_LT(steps, kStepLimit);
         ASSERT_TRUE(AutoStep(game()));
     }
     ASSERT_EQ(state().RemovalPhase, 0);

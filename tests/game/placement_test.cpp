@@ -215,7 +215,8 @@ TEST_F(Placement, DeckPileScheduleFollowsTheDealCount) {
         }
     };
     record();
-    while (AutoStep(game())) {
+    for (int steps = 0; AutoStep(game()); ++steps) {
+        ASSERT_LT(steps, kStepLimit);
         record();
     }
     ASSERT_TRUE(game().Ended());

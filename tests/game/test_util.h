@@ -20,6 +20,10 @@
 namespace shucks::test {
 
 inline constexpr std::string_view kAlert = "Moron ALERT Box";
+// More steps than any game can take (52 placements, at most 40 removal drops):
+// a loop that runs past it has found a game that never ends.
+inline constexpr int kStepLimit = 200;
+
 inline constexpr std::string_view kAgain = "\r\nCan you stand another thrashing";
 
 #define EXPECT_SOUND(game)                                                               \

@@ -26,7 +26,7 @@ TEST_F(WholeGame, PlayedToAWin) {
         host().QueueAnswer(msg::No);
         int steps = 0;
         while (AutoStep(game())) {
-            ++steps;
+            ASSERT_LT(++steps, kStepLimit);
             EXPECT_SOUND(game());
         }
         EXPECT_TRUE(game().Ended());
@@ -59,7 +59,8 @@ TEST_P(WholeLostGame, PlayedToItsEnd) {
     Start(DealOfRanks(ranks));
     host().QueueAnswer(msg::No);
     // The first board fills, clears completely, and dealing resumes.
-    while (state().DealCount <= 16) {
+    for (int steps = 0; state().DealCount <= 16; ++steps) {
+        ASSERT_LT(steps, kStepLimit);
         ASSERT_TRUE(AutoStep(game()));
         EXPECT_SOUND(game());
     }
@@ -68,7 +69,8 @@ TEST_P(WholeLostGame, PlayedToItsEnd) {
         Place(b);
         EXPECT_SOUND(game());
     }
-    while (AutoStep(game())) {
+    for (int steps = 0; AutoStep(game()); ++steps) {
+        ASSERT_LT(steps, kStepLimit);
         EXPECT_SOUND(game());
     }
     ASSERT_TRUE(game().Ended());
@@ -123,7 +125,7 @@ TEST_F(WholeGame, RealDealsBackToBack) {
             }
         }
         ASSERT_TRUE(AutoStep(game)) << "stuck in game " << current;
-        ASSERT_LT(++steps, kGames * 200) << "a game does not end";
+        ASSERT_LT(++steps, kGames * kStepLimit) << "a game does not end";
         const auto violations = CheckInvariants(game);
         ASSERT_TRUE(violations.empty()) << "game " << current << "\n" << JoinViolations(violations);
         for (const auto& e : host.TakeEvents()) {
