@@ -125,9 +125,14 @@ void ImageControl::paintEvent(QPaintEvent*) {
         }
     }
     if (border_) {
-        painter.setPen(QPen(Qt::black, kBorderWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        // Filled rather than stroked, so the frame covers whole logical pixels
+        // at every device pixel ratio.
+        const int w = width();
+        const int h = height();
+        painter.fillRect(QRect(0, 0, w, kBorderWidth), Qt::black);
+        painter.fillRect(QRect(0, h - kBorderWidth, w, kBorderWidth), Qt::black);
+        painter.fillRect(QRect(0, 0, kBorderWidth, h), Qt::black);
+        painter.fillRect(QRect(w - kBorderWidth, 0, kBorderWidth, h), Qt::black);
     }
 }
 

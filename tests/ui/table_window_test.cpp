@@ -1,0 +1,892 @@
+// The card table driven through its widgets: start-up, the play state,
+// the menus, drops, the message boxes and whole games on fixed deals.
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QtTest>
+
+#include "game/cues.h"
+#include "game/host.h"
+#include "game/sound_switch.h"
+#include "table_fixture.h"
+
+using namespace shucks;
+using namespace shucks::ui;
+using namespace shucks::ui::test;
+
+Q_DECLARE_METATYPE(Qt::Key)
+
+namespace {
+
+constexpr int kSpades = 0, kDiamonds = 1, kClubs = 2, kHearts = 3;
+
+// Logical pixels from twips, as the table is laid out.
+QRect FromTwips(int left, int top, int width, int height) {
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+QPoint BoxTopLeft(int box) {
+    return {(2580 + 1320 * (box % 4)) / 15, (120 + 1680 * (box / 4)) / 15};
+}
+
+// Numbers first: ace to four of every suit fill the board with nothing to
+// remove (no two make ten, no five, no ten).
+Deal StuckBoardDeal() {
+    std::vector<std::int16_t> first;
+    for (int suit = 0; suit < 4; ++suit) {
+        for (int rank = 1; rank <= 4; ++rank) {
+            first.push_back(CardId(suit, rank));
+        }
+    }
+    return DealStartingWith(first);
+}
+
+// Faces first into their own boxes, then the numbers four at a time into the
+// centre, each four clearing away completely: a game that can be won.
+Deal WinnableDeal() {
+    std::vector<std::int16_t> first;
+    for (int rank : {13, 12, 11}) {
+        for (int suit = 0; suit < 4; ++suit) {
+            first.push_back(CardId(suit, rank));
+        }
+    }
+    for (int suit = 0; suit < 4; ++suit) {
+        first.push_back(CardId(suit, 10));
+    }
+    for (int low = 1; low <= 4; ++low) {
+        for (int half : {0, 2}) {
+            first.push_back(CardId(kSpades + half, low));
+            first.push_back(CardId(kSpades + half, 10 - low));
+            first.push_back(CardId(kDiamonds + half, low));
+            first.push_back(CardId(kDiamonds + half, 10 - low));
+        }
+    }
+    for (int suit = 0; suit < 4; ++suit) {
+        first.push_back(CardId(suit, 5));
+    }
+    return DealStartingWith(first);
+}
+
+// The box a dealt card goes to under the plan of WinnableDeal / a free box.
+int FreeBoxFor(const Game& game, int rank) {
+    const auto& ranks = game.State().BoxRank;
+    if (const auto boxes = RoleBoxes(rank)) {
+        for (const auto b : *boxes) {
+            if (ranks[b] == 0) {
+                return b;
+            }
+        }
+        return -1;
+    }
+    for (int b : {5, 6, 9, 10, 0, 3, 12, 15, 1, 2, 13, 14, 4, 7, 8, 11}) {
+        if (ranks[b] == 0) {
+            return b;
+        }
+    }
+    return -1;
+}
+
+// Takes one removable single ten or pair off the board through the discard
+// pile; false when the board offers none or the drops changed nothing.
+bool RemoveOne(Table& t) {
+    const auto before = t.game().State().BoxRank;
+    const auto& ranks = before;
+    auto changed = [&] { return t.game().State().BoxRank != before; };
+    for (int b = 0; b < kBoxCount; ++b) {
+        if (ranks[b] == 10) {
+            t.Discard(b);
+            return changed();
+        }
+    }
+    for (int a = 0; a < kBoxCount; ++a) {
+        for (int b = a + 1; b < kBoxCount; ++b) {
+            if (ranks[a] >= 1 && ranks[a] <= 9 && ranks[a] + ranks[b] == 10) {
+                t.Discard(a);
+                t.Discard(b);
+                return changed();
+            }
+        }
+    }
+    return false;
+}
+
+bool AllBoxesBlank(TableWindow& w) {
+    for (int b = 0; b < kBoxCount; ++b) {
+        if (w.BoardLoc(b)->picture() != Picture::blank() || !w.BoardLoc(b)->Shown()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class TableWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(QGuiApplication::overrideCursor() == nullptr); }
+
+    // ---- The window and its controls ---------------------------------------------------------
+
+    void windowSettings() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.objectName(), QStringLiteral("shucks"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Shucks Solitaire"));
+        QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(w.windowState().testFlag(Qt::WindowMaximized));
+        QCOMPARE(w.geometry(), w.screen()->availableGeometry());
+        QVERIFY(!w.windowIcon().isNull());
+
+        // The table lies right under the menu bar and fills the rest.
+        QCOMPARE(w.centralWidget(), static_cast<QWidget*>(w.Table()));
+        QCOMPARE(w.Table()->geometry().top(), w.menuBar()->geometry().bottom() + 1);
+        QCOMPARE(w.Table()->width(), w.width());
+        const QImage shot = w.Table()->grab().toImage();
+        QCOMPARE(shot.pixelColor(20, 300), QColor(0, 64, 0));
+
+        // Nothing can take the keyboard focus away from the window.
+        for (QWidget* child : w.findChildren<QWidget*>()) {
+            if (!child->isWindow()) {
+                QVERIFY2(child->focusPolicy() == Qt::NoFocus, qPrintable(child->objectName()));
+            }
+        }
+
+        auto* caption = w.findChild<QLabel*>(QStringLiteral("discard"));
+        QVERIFY(caption != nullptr);
+        QCOMPARE(caption->text(), QStringLiteral("Discard Pile"));
+        QCOMPARE(caption->geometry(), FromTwips(7980, 2340, 1095, 255));
+        QCOMPARE(caption->palette().color(QPalette::Window), QColor(0, 128, 0));
+        QCOMPARE(caption->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+
+    void controlsInDrawingOrder() {
+        Table t(StuckBoardDeal());
+        QStringList order;
+        for (QObject* child : t.w().Table()->children()) {
+            if (!child->isWidgetType()) {
+                continue;
+            }
+            QString name = child->objectName();
+            if (child->property("index").isValid()) {
+                name += QString::number(child->property("index").toInt());
+            }
+            order << name;
+        }
+        QStringList expected{"Image4", "Image3", "Image2", "Image1"};
+        for (int n = 0; n <= 8; ++n) {
+            expected << QStringLiteral("cardback%1").arg(n);
+        }
+        expected << "discard" << "DiscardDeck" << "Deck";
+        for (int b = 0; b < kBoxCount; ++b) {
+            expected << QStringLiteral("BoardLoc%1").arg(b);
+        }
+        expected << "cardback9" << "blankcard";
+        QCOMPARE(order, expected);
+    }
+
+    void controlPlaces() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        struct Expect {
+            const char* name;
+            QRect rect;
+        };
+        const Expect corners[] = {
+            {"Image1", FromTwips(0, 0, 930, 885)},
+            {"Image3", FromTwips(8670, -15, 930, 885)},
+            {"Image4", FromTwips(-30, 6030, 930, 885)},
+            {"Image2", FromTwips(8685, 6030, 930, 885)},
+        };
+        for (const auto& e : corners) {
+            auto* image = w.Table()->findChild<ImageControl*>(QString::fromLatin1(e.name));
+            QVERIFY2(image != nullptr, e.name);
+            QCOMPARE(image->geometry(), e.rect);
+            QVERIFY(image->Shown());
+            QVERIFY(image->HasPicture());
+        }
+        // With stretching off, a box, a pile picture and the discard pile take
+        // the size of their pictures (plus the frame where there is one).
+        for (int b = 0; b < kBoxCount; ++b) {
+            QCOMPARE(w.BoardLoc(b)->geometry(), QRect(BoxTopLeft(b), QSize(74, 102)));
+        }
+        QCOMPARE(w.CardBack(0)->geometry(), FromTwips(1020, 540, 1080, 1800));
+        QCOMPARE(w.DiscardDeck()->geometry(), QRect(532, 172, 72, 100));
+        // No picture yet: the current card is its empty frame at its own size.
+        QCOMPARE(w.DeckControl()->geometry(), FromTwips(1020, 2820, 1095, 1575));
+        QCOMPARE(w.BlankCard()->DesignGeometry(), FromTwips(1020, 660, 1080, 1575));
+
+        // The board keeps its place whatever the window's size.
+        w.resize(1000, 900);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.BoardLoc(15)->pos(), BoxTopLeft(15));
+        QCOMPARE(w.findChild<ImageControl*>(QStringLiteral("Image2"))->pos(), QPoint(579, 402));
+    }
+
+    void startUpState() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        // The about window came first, on its own.
+        QCOMPARE(t.record().events, (std::vector<std::string>{"about"}));
+        QCOMPARE(t.record().mainVisibleAtAbout, std::vector<bool>{false});
+        QCOMPARE(SoundOn, std::int16_t{1});
+        QVERIFY(t.MenusEnabled(true));
+        QCOMPARE(t.game().State().GameInProgress, std::int16_t{0});
+
+        for (int n = 0; n < kPileCount; ++n) {
+            QCOMPARE(w.CardBack(n)->Shown(), n == 0);
+            QCOMPARE(w.CardBack(n)->picture(), Picture::pile(static_cast<std::int16_t>(n)));
+        }
+        QVERIFY(AllBoxesBlank(w));
+        for (int b = 0; b < kBoxCount; ++b) {
+            QVERIFY(!w.BoardLoc(b)->Stretch());
+            QVERIFY(!w.BoardLoc(b)->Draggable());
+            QVERIFY(w.BoardLoc(b)->Border());
+            QCOMPARE(w.BoardLoc(b)->DragIcon(), Picture::icon());
+        }
+        QCOMPARE(w.DiscardDeck()->picture(), Picture::blank());
+        QVERIFY(!w.DiscardDeck()->Border());
+        QVERIFY(w.DeckControl()->Shown());
+        QVERIFY(!w.DeckControl()->HasPicture());
+        QVERIFY(w.DeckControl()->Border());
+        QVERIFY(!w.DeckControl()->ImageEnabled());
+        QVERIFY(!w.BlankCard()->Shown());
+        QCOMPARE(w.BlankCard()->picture(), Picture::blank());
+
+        // A blank box is drawn green inside its black frame.
+        const QImage box = w.BoardLoc(5)->grab().toImage();
+        QCOMPARE(box.pixelColor(0, 0), QColor(Qt::black));
+        QCOMPARE(box.pixelColor(36, 50), QColor(0, 191, 0));
+
+        // Before a game, presses and clicks on the table change nothing.
+        t.Key(Qt::Key_A);
+        t.ClickTable();
+        QVERIFY(t.MenusEnabled(true));
+        QVERIFY(!w.DeckControl()->ImageEnabled());
+        QCOMPARE(t.game().State().GameInProgress, std::int16_t{0});
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+    }
+
+    // ---- Running and paused ------------------------------------------------------------------
+
+    void keysToggleThePause_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("letter") << Qt::Key_A << true;
+        QTest::newRow("digit") << Qt::Key_7 << true;
+        QTest::newRow("space") << Qt::Key_Space << true;
+        QTest::newRow("enter") << Qt::Key_Return << true;
+        QTest::newRow("escape") << Qt::Key_Escape << true;
+        QTest::newRow("backspace") << Qt::Key_Backspace << true;
+        QTest::newRow("arrow") << Qt::Key_Left << false;
+        QTest::newRow("function key") << Qt::Key_F1 << false;
+        QTest::newRow("shift") << Qt::Key_Shift << false;
+    }
+
+    void keysToggleThePause() {
+        QFETCH(Qt::Key, key);
+        QFETCH(bool, toggles);
+        Table t(StuckBoardDeal());
+        t.NewGame();
+        QVERIFY(t.Running());
+        const Picture dealt = t.w().DeckControl()->picture();
+        QCOMPARE(dealt, Picture::card(CardId(kSpades, 1)));
+
+        t.Key(key);
+        QCOMPARE(t.Paused(), toggles);
+        QCOMPARE(t.Running(), !toggles);
+        // Paused, the dealt card still shows.
+        QVERIFY(t.w().DeckControl()->Shown());
+        QCOMPARE(t.w().DeckControl()->picture(), dealt);
+
+        t.Key(key);
+        QVERIFY(t.Running());
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+    }
+
+    void clicksToggleOnlyOnTheBareTable() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        t.NewGame();
+        t.ClickTable();
+        QVERIFY(t.Paused());
+        t.ClickTable();
+        QVERIFY(t.Running());
+
+        // Clicks on pictures and the caption never reach the table.
+        QList<QWidget*> quiet{w.CardBack(0), w.findChild<QLabel*>(QStringLiteral("discard")),
+                              w.DiscardDeck()};
+        for (const char* corner : {"Image1", "Image2", "Image3", "Image4"}) {
+            quiet << w.findChild<ImageControl*>(QString::fromLatin1(corner));
+        }
+        for (QWidget* widget : quiet) {
+            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(30, 10));
+            QVERIFY2(t.Running(), qPrintable(widget->objectName()));
+        }
+        // Nor does a click on a box during the deal.
+        QTest::mouseClick(w.BoardLoc(6), Qt::LeftButton);
+        QVERIFY(t.Running());
+        QVERIFY(AllBoxesBlank(w));
+        // A right click is no click.
+        QTest::mouseClick(w.Table(), Qt::RightButton, Qt::NoModifier, QPoint(20, 300));
+        QVERIFY(t.Running());
+    }
+
+    void pressOnTheDealtCardStartsADrag() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        QSignalSpy drags(w.DeckControl(), &ImageControl::dragRequested);
+        QSignalSpy clicks(w.DeckControl(), &ImageControl::clicked);
+
+        // Not started and paused: the card is locked.
+        QTest::mouseClick(w.DeckControl(), Qt::LeftButton);
+        t.NewGame();
+        t.Key(Qt::Key_P);
+        QTest::mouseClick(w.DeckControl(), Qt::LeftButton);
+        QCOMPARE(drags.count(), 0);
+        QVERIFY(t.Paused());
+
+        t.Key(Qt::Key_P);
+        clicks.clear();
+        QTest::mouseClick(w.DeckControl(), Qt::LeftButton);
+        QCOMPARE(drags.count(), 1);
+        QCOMPARE(clicks.count(), 0);
+        // The press did not fall through to the table either.
+        QVERIFY(t.Running());
+    }
+
+    // ---- Menus -------------------------------------------------------------------------------
+
+    void menuTree() {
+        Table t(StuckBoardDeal());
+        QMenuBar* bar = t.w().menuBar();
+        QVERIFY(!bar->isNativeMenuBar());
+        QStringList names, captions;
+        for (QAction* a : bar->actions()) {
+            names << a->objectName();
+            captions << a->text();
+        }
+        QCOMPARE(names, (QStringList{"game", "AboutShucks", "shuckshelp", "sound"}));
+        QCOMPARE(captions, (QStringList{"Game", "About", "Help", "Sound"}));
+        QVERIFY(t.Entry("AboutShucks")->menu() == nullptr);
+        QVERIFY(t.Entry("shuckshelp")->menu() == nullptr);
+
+        struct Sub {
+            const char* menu;
+            const char* item;
+            QStringList captions;
+        };
+        const Sub subs[] = {{"game", "gamemenu", {"New Game", "Resume Game", "Exit Game"}},
+                            {"sound", "soundon", {"On", "Off"}}};
+        for (const auto& sub : subs) {
+            QMenu* menu = t.Entry(sub.menu)->menu();
+            QVERIFY(menu != nullptr);
+            QCOMPARE(menu->objectName(), QString::fromLatin1(sub.menu));
+            QStringList seen;
+            int index = 1;
+            for (QAction* a : menu->actions()) {
+                QVERIFY(!a->isSeparator());
+                QCOMPARE(a->objectName(), QString::fromLatin1(sub.item));
+                QCOMPARE(a->property("index").toInt(), index++);
+                QVERIFY(!a->isCheckable());
+                QVERIFY(a->shortcut().isEmpty());
+                QVERIFY(a->isEnabled());
+                seen << a->text();
+            }
+            QCOMPARE(seen, sub.captions);
+        }
+        for (QAction* a : t.w().findChildren<QAction*>()) {
+            QVERIFY2(!a->text().contains('&'), qPrintable(a->text()));
+            QVERIFY(a->shortcut().isEmpty());
+        }
+    }
+
+    void disabledEntriesDoNothing() {
+        Table t(StuckBoardDeal());
+        t.NewGame();
+        QVERIFY(t.Running());
+        t.Place(5);
+        const GameState before = t.game().State();
+
+        t.Entry("AboutShucks")->trigger();
+        t.Entry("shuckshelp")->trigger();
+        t.Item("gamemenu", 1)->trigger();
+        t.Item("gamemenu", 3)->trigger();
+        t.Item("soundon", 2)->trigger();
+
+        QCOMPARE(t.record().events, std::vector<std::string>{"about"});
+        QCOMPARE(SoundOn, std::int16_t{1});
+        QCOMPARE(t.game().State().DealCount, before.DealCount);
+        QCOMPARE(t.game().State().BoxRank, before.BoxRank);
+        QVERIFY(t.Running());
+        QVERIFY(t.w().isVisible());
+    }
+
+    void resumeBeforeAnyGameStartsOne() {
+        Table t(StuckBoardDeal());
+        t.Item("gamemenu", 2)->trigger();
+        QVERIFY(t.Running());
+        QCOMPARE(t.game().State().GameInProgress, std::int16_t{1});
+        QCOMPARE(t.game().State().DealCount, std::int16_t{1});
+        QCOMPARE(t.w().DeckControl()->picture(), Picture::card(CardId(kSpades, 1)));
+        QVERIFY(AllBoxesBlank(t.w()));
+    }
+
+    void windowsFromTheMenu_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("about") << "AboutShucks" << "about";
+        QTest::newRow("help") << "shuckshelp" << "help";
+    }
+
+    void windowsFromTheMenu() {
+        QFETCH(QString, entry);
+        QFETCH(QString, event);
+        const std::string ev = event.toStdString();
+        Table t(StuckBoardDeal());
+        const int before = t.record().Count(ev);
+
+        // Before any game it leaves the table not started.
+        t.Entry(entry.toLatin1().constData())->trigger();
+        QCOMPARE(t.record().Count(ev), before + 1);
+        QVERIFY(t.MenusEnabled(true));
+        QCOMPARE(t.game().State().GameInProgress, std::int16_t{0});
+
+        // Paused, the game runs again once the window is closed.
+        t.NewGame();
+        t.ClickTable();
+        QVERIFY(t.Paused());
+        t.Entry(entry.toLatin1().constData())->trigger();
+        QCOMPARE(t.record().Count(ev), before + 2);
+        QVERIFY(t.Running());
+    }
+
+    void soundSwitch() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        t.Item("soundon", 2)->trigger();
+        QCOMPARE(SoundOn, std::int16_t{0});
+        QVERIFY(t.MenusEnabled(true));  // no game yet: nothing to resume
+
+        t.NewGame();
+        t.Place(5);
+        t.answers().Queue(QMessageBox::Ok);
+        t.Place(5);  // occupied: refused without its cue
+        QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+        QVERIFY(t.record().cues.empty());
+
+        t.Key(Qt::Key_S);
+        t.Item("soundon", 1)->trigger();
+        QCOMPARE(SoundOn, std::int16_t{1});
+        QVERIFY(t.Running());
+        t.answers().Queue(QMessageBox::Ok);
+        t.Place(5);
+        QCOMPARE(t.record().cues, std::vector<std::string>{std::string(cue::Occupied)});
+
+        // "Off" while paused resumes too.
+        t.Key(Qt::Key_S);
+        t.Item("soundon", 2)->trigger();
+        QVERIFY(t.Running());
+        QCOMPARE(SoundOn, std::int16_t{0});
+        QCOMPARE(w.BoardLoc(5)->picture(), Picture::card(CardId(kSpades, 1)));
+    }
+
+    void newGameWhilePausedStartsOver() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        t.NewGame();
+        t.Place(0);
+        t.Place(1);
+        QCOMPARE(t.game().State().DealCount, std::int16_t{3});
+        t.ClickTable();
+        t.NewGame();
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+        QVERIFY(t.Running());
+        QVERIFY(AllBoxesBlank(w));
+        QCOMPARE(t.game().State().DealCount, std::int16_t{1});
+        QVERIFY(w.DeckControl()->Shown());
+        QCOMPARE(w.DiscardDeck()->picture(), Picture::blank());
+    }
+
+    void exitGameSaysFarewell_data() {
+        QTest::addColumn<bool>("inGame");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("before a game, sound on") << false << true;
+        QTest::newRow("paused game, sound off") << true << false;
+    }
+
+    void exitGameSaysFarewell() {
+        QFETCH(bool, inGame);
+        QFETCH(bool, sound);
+        Table t(StuckBoardDeal());
+        if (!sound) {
+            t.Item("soundon", 2)->trigger();
+        }
+        if (inGame) {
+            t.NewGame();
+            t.Key(Qt::Key_X);
+        }
+        t.Item("gamemenu", 3)->trigger();
+        QCOMPARE(t.record().events, (std::vector<std::string>{"about", "farewell", "quit"}));
+        // The farewell's thank-you is heard only with sound on.
+        QCOMPARE(t.record().cues.size(), sound ? std::size_t{1} : std::size_t{0});
+        QVERIFY(t.game().Ended());
+        QVERIFY(!t.w().isVisible());
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+    }
+
+    // ---- Drops -------------------------------------------------------------------------------
+
+    void dropOnAFreeBoxPlacesTheCard() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        t.NewGame();
+        const DropResult r = t.Place(10);
+        QVERIFY(r.enter && r.move && r.drop);
+        QCOMPARE(w.BoardLoc(10)->picture(), Picture::card(CardId(kSpades, 1)));
+        QCOMPARE(w.BoardLoc(10)->size(), QSize(74, 102));
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(kSpades, 2)));
+        QVERIFY(w.DeckControl()->Shown());
+        // The card fills its box: white face inside the frame.
+        QCOMPARE(w.BoardLoc(10)->grab().toImage().pixelColor(0, 0), QColor(Qt::black));
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+    }
+
+    void refusedDrops_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("cue");
+        QTest::newRow("occupied box")
+            << "box" << "That space is occupied!" << int(QMessageBox::Question)
+            << QString::fromLatin1(cue::Occupied.data(), cue::Occupied.size());
+        QTest::newRow("bare table")
+            << "table" << "Cards must go in a box!" << int(QMessageBox::Question)
+            << QString::fromLatin1(cue::Table.data(), cue::Table.size());
+        QTest::newRow("discard pile while dealing")
+            << "discard" << "Dragging the card might help!" << int(QMessageBox::Warning)
+            << QString::fromLatin1(cue::WrongBox.data(), cue::WrongBox.size());
+    }
+
+    void refusedDrops() {
+        QFETCH(QString, target);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        QFETCH(QString, cue);
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        t.NewGame();
+        t.Place(5);
+        const GameState before = t.game().State();
+
+        QWidget* to = target == "box"     ? static_cast<QWidget*>(w.BoardLoc(5))
+                      : target == "table" ? static_cast<QWidget*>(w.Table())
+                                          : static_cast<QWidget*>(w.DiscardDeck());
+        const QPoint at = target == "table" ? QPoint(20, 300) : QPoint(-1, -1);
+        t.answers().Queue(QMessageBox::Ok);
+        const DropResult r = DeliverDrop(to, DeckPayload(), at);
+        QVERIFY(r.drop);
+        QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+        const SeenBox& box = t.answers().Seen()[0];
+        QCOMPARE(box.title, QStringLiteral("Moron ALERT Box"));
+        QCOMPARE(box.text, text);
+        QCOMPARE(int(box.icon), icon);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(t.record().cues, std::vector<std::string>{cue.toStdString()});
+        // The attempt leaves everything as it was; the card is still in hand.
+        QCOMPARE(t.game().State().BoxRank, before.BoxRank);
+        QCOMPARE(t.game().State().DealCount, before.DealCount);
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(kSpades, 2)));
+        QVERIFY(t.Running());
+    }
+
+    void faceCardOutsideItsBoxes() {
+        Table t(WinnableDeal());
+        t.NewGame();
+        t.answers().Queue(QMessageBox::Ok);
+        t.Place(5);
+        QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+        QCOMPARE(t.answers().Seen()[0].text,
+                 QStringLiteral(
+                     "Checking the rules you would find that Kings can only go in the corners"));
+        QCOMPARE(t.record().cues, std::vector<std::string>{std::string(cue::WrongBox)});
+        QCOMPARE(t.w().BoardLoc(5)->picture(), Picture::blank());
+        t.Place(15);
+        QCOMPARE(t.w().BoardLoc(15)->picture(), Picture::card(CardId(kSpades, 13)));
+    }
+
+    void dropsThatAreSwallowed() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        t.NewGame();
+        t.Place(5);
+        const GameState before = t.game().State();
+
+        QList<QWidget*> targets{w.CardBack(0), w.DeckControl(),
+                                w.findChild<QLabel*>(QStringLiteral("discard"))};
+        for (const char* corner : {"Image1", "Image2", "Image3", "Image4"}) {
+            targets << w.findChild<ImageControl*>(QString::fromLatin1(corner));
+        }
+        for (QWidget* target : targets) {
+            const DropResult r = DeliverDrop(target, DeckPayload(), QPoint(5, 5));
+            QVERIFY2(r.enter && r.move && r.drop, qPrintable(target->objectName()));
+        }
+        // Not one of them reached the table's "Cards must go in a box!".
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+        QVERIFY(t.record().cues.empty());
+        QCOMPARE(t.game().State().DealCount, before.DealCount);
+        QVERIFY(t.Running());
+    }
+
+    void foreignDragsAreRefused() {
+        Table t(StuckBoardDeal());
+        t.NewGame();
+        for (QWidget* target : {static_cast<QWidget*>(t.w().BoardLoc(3)),
+                                static_cast<QWidget*>(t.w().Table()),
+                                static_cast<QWidget*>(t.w().DiscardDeck())}) {
+            const DropResult r = DeliverDrop(target, "Deck", QPoint(-1, -1), "text/plain");
+            QVERIFY(!r.enter && !r.drop);
+        }
+        QVERIFY(AllBoxesBlank(t.w()));
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+    }
+
+    // ---- Removal phase -----------------------------------------------------------------------
+
+    void removalThroughTheDiscardPile() {
+        Table t(WinnableDeal());
+        TableWindow& w = t.w();
+        t.NewGame();
+        for (int n = 0; n < 16; ++n) {
+            const int rank = RankOf(t.game().State().DeckCard[t.game().State().DealCount]);
+            t.Place(FreeBoxFor(t.game(), rank));
+        }
+        QCOMPARE(t.game().State().RemovalPhase, std::int16_t{1});
+        QVERIFY(!w.DeckControl()->Shown());
+
+        // Face cards are never draggable, so a drop naming one changes nothing.
+        QVERIFY(!w.BoardLoc(0)->Draggable());
+        t.Discard(0);
+        QCOMPARE(w.BoardLoc(0)->picture(), Picture::card(CardId(kSpades, 13)));
+        QCOMPARE(w.DiscardDeck()->picture(), Picture::blank());
+
+        // A ten goes alone; the pile shows it.
+        const Picture ten = w.BoardLoc(5)->picture();
+        t.Discard(5);
+        QCOMPARE(w.DiscardDeck()->picture(), ten);
+        QCOMPARE(w.BoardLoc(5)->picture(), Picture::blank());
+
+        // Paused, the board cards can still be taken off.
+        t.Key(Qt::Key_Space);
+        QVERIFY(t.MenusEnabled(true));
+        t.Discard(6);
+        QCOMPARE(w.BoardLoc(6)->picture(), Picture::blank());
+        t.Key(Qt::Key_Space);
+
+        // A drag starts from a box in automatic mode, not from a face card.
+        QSignalSpy drags(w.BoardLoc(9), &ImageControl::dragRequested);
+        QTest::mouseClick(w.BoardLoc(9), Qt::LeftButton);
+        QTest::mouseClick(w.BoardLoc(0), Qt::LeftButton);
+        QCOMPARE(drags.count(), 1);
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+    }
+
+    void clickOnABoxCancelsAPendingPair() {
+        Table t(WinnableDeal());
+        TableWindow& w = t.w();
+        t.NewGame();
+        // Faces and the four tens, then the tens taken off: the next four
+        // numbers are an ace, a nine, an ace and a nine.
+        for (int n = 0; n < 20; ++n) {
+            for (int tries = 0; tries < 4 && t.game().State().RemovalPhase == 1; ++tries) {
+                QVERIFY(RemoveOne(t));
+            }
+            const int rank = RankOf(t.game().State().DeckCard[t.game().State().DealCount]);
+            t.Place(FreeBoxFor(t.game(), rank));
+        }
+        QCOMPARE(t.game().State().RemovalPhase, std::int16_t{1});
+        QCOMPARE(t.game().State().BoxRank[5], std::int16_t{1});
+
+        t.Discard(5);  // the ace waits for a nine
+        QVERIFY(!w.BoardLoc(5)->Shown());
+        QCOMPARE(w.DiscardDeck()->picture(), Picture::card(CardId(kSpades, 1)));
+        // The other ace is in manual mode now: a click on it cancels.
+        QVERIFY(!w.BoardLoc(9)->Draggable());
+        QTest::mouseClick(w.BoardLoc(9), Qt::LeftButton);
+        QVERIFY(w.BoardLoc(5)->Shown());
+        QCOMPARE(w.BoardLoc(5)->picture(), Picture::card(CardId(kSpades, 1)));
+        QCOMPARE(w.DiscardDeck()->picture(), Picture::blank());
+        QCOMPARE(t.game().State().PairPending, std::int16_t{0});
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+    }
+
+    // ---- Message boxes -----------------------------------------------------------------------
+
+    void messageBoxKinds_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("stop") << int(msg::Stop) << int(QMessageBox::Critical);
+        QTest::newRow("question mark") << int(msg::Question) << int(QMessageBox::Question);
+        QTest::newRow("exclamation") << int(msg::Exclamation) << int(QMessageBox::Warning);
+    }
+
+    void messageBoxKinds() {
+        QFETCH(int, type);
+        QFETCH(int, icon);
+        Table t(StuckBoardDeal());
+        t.answers().Queue(QMessageBox::Ok);
+        const auto answer = t.w().ShowMessage("Some  text", "A title", static_cast<std::int16_t>(type));
+        QCOMPARE(answer, msg::Ok);
+        QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+        const SeenBox& box = t.answers().Seen()[0];
+        QCOMPARE(box.title, QStringLiteral("A title"));
+        QCOMPARE(box.text, QStringLiteral("Some  text"));
+        QCOMPARE(int(box.icon), icon);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.defaultButton, QMessageBox::Ok);
+    }
+
+    void questionMustBeAnswered_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void questionMustBeAnswered() {
+        QFETCH(bool, yes);
+        Table t(StuckBoardDeal());
+        bool stayedAfterEscape = false;
+        bool stayedAfterClose = false;
+        t.answers().Queue([&](QMessageBox* box) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            stayedAfterEscape = box->isVisible();
+            box->close();
+            stayedAfterClose = box->isVisible();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        const auto answer = t.w().ShowMessage("Line one\r\nLine two", "Asking", msg::YesNo);
+        QCOMPARE(answer, yes ? msg::Yes : msg::No);
+        QVERIFY(stayedAfterEscape);
+        QVERIFY(stayedAfterClose);
+        const SeenBox& box = t.answers().Seen().at(0);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.defaultButton, QMessageBox::Yes);
+        QCOMPARE(box.text, QStringLiteral("Line one\nLine two"));
+    }
+
+    void busyCursorIsBalanced() {
+        Table t(StuckBoardDeal());
+        t.w().SetBusyCursor(true);
+        QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        t.w().SetBusyCursor(true);
+        t.w().SetBusyCursor(false);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        t.w().SetBusyCursor(false);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        t.NewGame();
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+
+    // ---- Whole games -------------------------------------------------------------------------
+
+    void wholeGameWon() {
+        const Deal deal = WinnableDeal();
+        QVERIFY(IsPermutation(deal));
+        Table t(deal);
+        TableWindow& w = t.w();
+        // A game played without a slip meets one box only: the question at its end.
+        t.answers().Queue(QMessageBox::No);
+        t.NewGame();
+        for (int step = 0; step < 200 && !t.game().Ended(); ++step) {
+            const GameState& s = t.game().State();
+            if (s.RemovalPhase == 1) {
+                QVERIFY(RemoveOne(t));
+                continue;
+            }
+            const int box = FreeBoxFor(t.game(), RankOf(s.DeckCard[s.DealCount]));
+            QVERIFY(box >= 0);
+            QVERIFY(t.Place(box).drop);
+        }
+        // The win: four cues, the victory window, then the question, answered No.
+        const std::vector<std::string> won{std::string(cue::WinWoo), std::string(cue::Applause),
+                                           std::string(cue::PartyHorn),
+                                           std::string(cue::Applause), "Thankyou.wav"};
+        QCOMPARE(t.record().cues, won);
+        QCOMPARE(t.record().events,
+                 (std::vector<std::string>{"about", "victory", "farewell", "quit"}));
+        QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+        QCOMPARE(t.answers().Seen()[0].title, QStringLiteral("Unbelievable"));
+        QCOMPARE(t.answers().Seen()[0].text,
+                 QStringLiteral("I don't believe it!  Bet you can't win again!"));
+        QCOMPARE(t.answers().Seen()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(t.answers().Unexpected(), 0);
+        QVERIFY(t.game().Ended());
+        QVERIFY(!w.isVisible());
+        // The whole pile has gone.
+        for (int n = 0; n < kPileCount; ++n) {
+            QVERIFY(!w.CardBack(n)->Shown());
+        }
+    }
+
+    void wholeGameLostThenAnotherOne() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        t.NewGame();
+        Picture lastPlaced;
+        t.answers().OnEachBox([&](QMessageBox*) { lastPlaced = w.BoardLoc(15)->picture(); });
+        for (int b = 0; b < kBoxCount; ++b) {
+            if (b == kBoxCount - 1) {
+                t.answers().Queue(QMessageBox::Yes);
+            }
+            QVERIFY(t.Place(b).drop);
+        }
+        QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+        const SeenBox& box = t.answers().Seen()[0];
+        QCOMPARE(box.title, QStringLiteral("Wimp Meter"));
+        QCOMPARE(box.text, QStringLiteral("No Cards can be removed!\nCan you stand another thrashing"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.defaultButton, QMessageBox::Yes);
+        QCOMPARE(t.record().cues, std::vector<std::string>{std::string(cue::BoardStuck)});
+        // The last card was on the board while the question was asked.
+        QCOMPARE(lastPlaced, Picture::card(CardId(kHearts, 4)));
+
+        // Yes: a new game runs at once.
+        QVERIFY(!t.game().Ended());
+        QVERIFY(t.Running());
+        QVERIFY(AllBoxesBlank(w));
+        QCOMPARE(t.game().State().DealCount, std::int16_t{1});
+        QVERIFY(w.DeckControl()->Shown());
+        QCOMPARE(t.record().events, std::vector<std::string>{"about"});
+    }
+
+    void kingWithNowhereToGo() {
+        Table t(DealStartingWith({CardId(kClubs, 1), CardId(kClubs, 2), CardId(kClubs, 3),
+                                  CardId(kClubs, 4), CardId(kDiamonds, 13)}));
+        TableWindow& w = t.w();
+        t.NewGame();
+        Picture shownCard;
+        t.answers().OnEachBox([&](QMessageBox*) { shownCard = w.DeckControl()->picture(); });
+        for (int b : {0, 3, 12}) {
+            t.Place(b);
+        }
+        t.answers().Queue(QMessageBox::No);
+        t.Place(15);
+        QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+        QCOMPARE(t.answers().Seen()[0].text,
+                 QStringLiteral("That King has no where to go!\nCan you stand another thrashing"));
+        QCOMPARE(shownCard, Picture::card(CardId(kDiamonds, 13)));
+        QCOMPARE(t.record().cues, (std::vector<std::string>{std::string(cue::KingStuck),
+                                                            "Thankyou.wav"}));
+        QCOMPARE(t.record().events, (std::vector<std::string>{"about", "farewell", "quit"}));
+        QVERIFY(t.game().Ended());
+    }
+};
+
+QTEST_MAIN(TableWindowTest)
+#include "table_window_test.moc"

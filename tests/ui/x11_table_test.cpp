@@ -1,0 +1,175 @@
+// The table on a real X server: a drag made with real pointer events, and
+// screenshots of the table checked pixel by pixel.
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QtTest>
+
+#include "table_fixture.h"
+
+using namespace shucks;
+using namespace shucks::ui;
+using namespace shucks::ui::test;
+
+namespace {
+
+const QColor kTable(0, 64, 0);
+const QColor kBlank(0, 191, 0);
+
+Deal NumbersFirst() {
+    return DealStartingWith({CardId(0, 1), CardId(0, 2), CardId(0, 3), CardId(0, 4),
+                             CardId(1, 1), CardId(1, 2)});
+}
+
+// Screen pixels (device pixels) of a point given in a widget's logical pixels.
+QPoint OnScreen(const QWidget* widget, QPoint logical) {
+    const QPoint global = widget->mapToGlobal(logical);
+    const qreal dpr = widget->devicePixelRatioF();
+    return (QPointF(global) * dpr).toPoint();
+}
+
+QRect OnScreen(const QWidget* widget) {
+    const QPoint topLeft = OnScreen(widget, QPoint(0, 0));
+    const QSize size = (QSizeF(widget->size()) * widget->devicePixelRatioF()).toSize();
+    return {topLeft, size};
+}
+
+double WhiteShare(const QImage& image, const QRect& area) {
+    int white = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240) {
+                ++white;
+            }
+        }
+    }
+    return static_cast<double>(white) / (area.width() * area.height());
+}
+
+// The whole X screen, saved as `name`_x<scale>.png in the working directory.
+QImage Shoot(const QWidget& window, const QString& name) {
+    QTest::qWait(400);
+    const QString file = QStringLiteral("%1_x%2.png").arg(name).arg(window.devicePixelRatioF());
+    const int status = QProcess::execute(QStringLiteral("import"),
+                                         {QStringLiteral("-window"), QStringLiteral("root"), file});
+    if (status != 0) {
+        return {};
+    }
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+QString Describe(const QColor& c) {
+    return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+}  // namespace
+
+class X11TableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
+
+    void realDrag() {
+        Table t(NumbersFirst());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.NewGame();
+        QVERIFY(t.Running());
+
+        auto drag = [](QPoint from, QPoint to) {
+            const QPoint mid = (from + to) / 2;
+            QStringList args;
+            auto move = [&args](QPoint p) {
+                args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
+                     << "0.2";
+            };
+            move(from);
+            args << "mousedown" << "1" << "sleep" << "0.3";
+            move(from + QPoint(6, 6));
+            move(mid);
+            move(to);
+            move(to + QPoint(2, 2));
+            args << "mouseup" << "1";
+            auto* process = new QProcess;
+            process->start(QStringLiteral("xdotool"), args);
+            return process;
+        };
+
+        // The dealt card, pressed and carried onto box 5 with the real pointer.
+        std::unique_ptr<QProcess> first(drag(OnScreen(w.DeckControl(), QPoint(36, 50)),
+                                             OnScreen(w.BoardLoc(5), QPoint(36, 50))));
+        QTRY_COMPARE_WITH_TIMEOUT(w.BoardLoc(5)->picture(), Picture::card(CardId(0, 1)), 15000);
+        QVERIFY(first->state() == QProcess::NotRunning || first->waitForFinished(10000));
+        QCOMPARE(first->exitCode(), 0);
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 2)));
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+
+        // The next one let go over the bare table is refused there.
+        t.answers().Queue(QMessageBox::Ok);
+        std::unique_ptr<QProcess> second(drag(OnScreen(w.DeckControl(), QPoint(36, 50)),
+                                              OnScreen(w.Table(), QPoint(20, 300))));
+        QTRY_COMPARE_WITH_TIMEOUT(t.answers().Seen().size(), std::size_t{1}, 15000);
+        QVERIFY(second->state() == QProcess::NotRunning || second->waitForFinished(10000));
+        QCOMPARE(t.answers().Seen()[0].text, QStringLiteral("Cards must go in a box!"));
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 2)));
+        QVERIFY(w.BoardLoc(6)->picture() == Picture::blank());
+    }
+
+    void screenshots() {
+        Table t(NumbersFirst());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.geometry(), w.screen()->availableGeometry());
+
+        QImage shot = Shoot(w, QStringLiteral("table_startup"));
+        QVERIFY(!shot.isNull());
+        const qreal dpr = w.devicePixelRatioF();
+        QCOMPARE(shot.size(), (QSizeF(w.screen()->geometry().size()) * dpr).toSize());
+
+        auto expect = [&](const QWidget* widget, QPoint logical, const QColor& colour) {
+            const QColor seen = shot.pixelColor(OnScreen(widget, logical));
+            QVERIFY2(seen == colour, qPrintable(QStringLiteral("%1 at %2,%3: %4, not %5")
+                                                    .arg(widget->objectName())
+                                                    .arg(logical.x())
+                                                    .arg(logical.y())
+                                                    .arg(Describe(seen), Describe(colour))));
+        };
+
+        for (QPoint p : {QPoint(20, 300), QPoint(160, 450), QPoint(620, 300), QPoint(100, 170)}) {
+            expect(w.Table(), p, kTable);
+        }
+        for (int b = 0; b < kBoxCount; ++b) {
+            const QPoint topLeft((2580 + 1320 * (b % 4)) / 15, (120 + 1680 * (b / 4)) / 15);
+            expect(w.Table(), topLeft, Qt::black);
+            for (QPoint inside : {QPoint(3, 3), QPoint(37, 51), QPoint(70, 98)}) {
+                expect(w.Table(), topLeft + inside, kBlank);
+            }
+        }
+        // The current card's place: an empty frame.
+        expect(w.Table(), QPoint(68, 188), Qt::black);
+        expect(w.Table(), QPoint(104, 240), kTable);
+        expect(w.Table(), QPoint(560, 230), kBlank);  // the empty discard pile
+
+        t.NewGame();
+        for (int box : {0, 5, 10}) {
+            QVERIFY(t.Place(box).drop);
+        }
+        shot = Shoot(w, QStringLiteral("table_placed"));
+        QVERIFY(!shot.isNull());
+        for (int box : {0, 5, 10}) {
+            const QRect area = OnScreen(w.BoardLoc(box)).adjusted(2, 2, -2, -2);
+            QVERIFY2(WhiteShare(shot, area) > 0.3, qPrintable(QString::number(box)));
+        }
+        QCOMPARE(WhiteShare(shot, OnScreen(w.BoardLoc(6))), 0.0);
+        expect(w.BoardLoc(6), QPoint(37, 51), kBlank);
+        // The dealt card's white face where the current card lies.
+        QVERIFY(WhiteShare(shot, OnScreen(w.DeckControl()).adjusted(2, 2, -2, -2)) > 0.3);
+        expect(w.Table(), QPoint(20, 300), kTable);
+    }
+};
+
+QTEST_MAIN(X11TableTest)
+#include "x11_table_test.moc"
