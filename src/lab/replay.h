@@ -1,0 +1,75 @@
+// Replays: a deal and a script of moves played through the real game, with
+// a host that writes down everything the game does outward.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string_view>
+
+#include "game/host.h"
+#include "game/random.h"
+#include "lab/parse.h"
+
+namespace shucks::lab {
+
+// Writes each outward call as a line: "cue FILE", "message TYPE "TITLE" "TEXT"",
+// "window about" and so on. Message boxes are answered by the answerer; the
+// sync hook runs before each line, so that the caller can first write what
+// the game changed on the table.
+class RecordingHost final : public Host {
+  public:
+    using Answerer = std::function<std::int16_t(std::string_view title, std::int16_t type)>;
+
+    explicit RecordingHost(std::ostream& out);
+    void SetAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
+    void SetSync(std::function<void()> sync) { sync_ = std::move(sync); }
+
+    void PlayCue(std::string_view file) override;
+    std::int16_t ShowMessage(std::string_view text, std::string_view title,
+                             std::int16_t type) override;
+    void SetBusyCursor(bool busy) override;
+    void RepaintDeck() override;
+    void ShowVictory() override;
+    void ShowFarewell() override;
+    void ShowAbout() override;
+    void ShowHelp() override;
+    void EndProgram() override;
+
+  private:
+    void Sync();
+
+    std::ostream& out_;
+    Answerer answerer_;
+    std::function<void()> sync_;
+};
+
+// The game's generator for a replay: the scripted numbers that reproduce the
+// queued deals, then, once they are used up, the default generator as seeded
+// by the game from its clock.
+class DealSource final : public UniformSource {
+  public:
+    void Queue(const Cards& deal);
+    void Seed(std::uint32_t seed) override;
+    double Next() override;
+    // True once after each shuffle has started.
+    bool TakeShuffled();
+
+  private:
+    ScriptedSource scripted_;
+    std::size_t queued_ = 0;
+    SplitMixSource fresh_;
+    bool shuffled_ = false;
+};
+
+struct ReplayResult {
+    int exitCode = 0;  // 0, or 1 when the script is not of the notation
+    int wins = 0;      // games won ("Unbelievable" asked)
+    int losses = 0;    // games lost ("Wimp Meter" asked)
+};
+
+// Reads a deal line, then moves (one per line), and plays them from the
+// start of the program and a New Game. `clock` seeds fresh shuffles.
+ReplayResult RunReplay(std::istream& in, std::ostream& out, std::ostream& err, Clock& clock);
+
+}  // namespace shucks::lab
