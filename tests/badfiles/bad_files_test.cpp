@@ -1,0 +1,338 @@
+// Every run-time file the program reads, damaged in each way a player's
+// folder can damage it, read by the real reader: the help, about and farewell
+// windows must open and close on their OK button, show nothing of a bad
+// file, and never read outside the working directory; the cue player must
+// play nothing of a bad wave.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "game/random.h"
+#include "sound/cue_player.h"
+#include "windows/windows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Text only the valid help file holds: seen in the window only if it was read.
+constexpr const char* kHelpMarker = "Kings belong in the corners";
+
+void Put(std::string& s, std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+    }
+}
+
+std::string Le(std::uint32_t v, int bytes) {
+    std::string s(static_cast<std::size_t>(bytes), '\0');
+    Put(s, 0, v, bytes);
+    return s;
+}
+
+// A 24-bit bottom-up bitmap of one colour.
+std::string Bitmap(int w, int h) {
+    const int row = (w * 3 + 3) & ~3;
+    const std::string pixels(static_cast<std::size_t>(row * h), '\x60');
+    std::string s = "BM" + Le(static_cast<std::uint32_t>(54 + pixels.size()), 4) + Le(0, 4) +
+                    Le(54, 4) + Le(40, 4) + Le(static_cast<std::uint32_t>(w), 4) +
+                    Le(static_cast<std::uint32_t>(h), 4) + Le(1, 2) + Le(24, 2) + Le(0, 4) +
+                    Le(static_cast<std::uint32_t>(pixels.size()), 4) + Le(2835, 4) +
+                    Le(2835, 4) + Le(0, 4) + Le(0, 4);
+    return s + pixels;
+}
+
+// A mono 16-bit wave of a loud square tone.
+std::string Wave(double seconds) {
+    const int rate = 22050;
+    const auto frames = static_cast<std::uint32_t>(seconds * rate);
+    std::string data;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        data += Le((i / 25) % 2 != 0 ? 12000u : static_cast<std::uint32_t>(-12000), 2);
+    }
+    return "RIFF" + Le(static_cast<std::uint32_t>(36 + data.size()), 4) + "WAVEfmt " + Le(16, 4) +
+           Le(1, 2) + Le(1, 2) + Le(rate, 4) + Le(rate * 2, 4) + Le(2, 2) + Le(16, 2) + "data" +
+           Le(static_cast<std::uint32_t>(data.size()), 4) + data;
+}
+
+std::string Random(std::size_t bytes) {
+    std::mt19937 gen(1234);
+    std::string s(bytes, '\0');
+    for (char& c : s) {
+        c = static_cast<char>(gen());
+    }
+    return s;
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+enum class Damage {
+    None,  // the valid file: shows that each check can see a file that was read
+    Empty,
+    TruncatedHeader,
+    WrongMagic,
+    HugeSizes,
+    Directory,
+    NoPermission,
+    RandomTenMegabytes,
+    LinkOutside,
+};
+
+struct Reader {
+    const char* file;
+    std::function<std::string()> valid;
+    std::function<std::string()> huge;  // the valid file declaring sizes far beyond its bytes
+};
+
+const Reader kHelp{"shucks!.hep",
+                   [] { return std::string("How to play\r\n") + kHelpMarker + ".\r\n"; },
+                   [] { return std::string(); }};
+const Reader kBitmap{"", [] { return Bitmap(40, 30); },
+                     [] {
+                         std::string s = Bitmap(4, 4);
+                         Put(s, 2, 0xFFFFFFFFu, 4);    // file size
+                         Put(s, 18, 1000000u, 4);      // width
+                         Put(s, 22, 1000000u, 4);      // height
+                         Put(s, 34, 0xFFFFFFF0u, 4);   // image size
+                         return s;
+                     }};
+const Reader kWave{"cue.wav", [] { return Wave(0.15); },
+                   [] {
+                       std::string s = Wave(0.01);
+                       Put(s, 4, 0xFFFFFFF0u, 4);   // RIFF size
+                       Put(s, 40, 0xFFFFFFF0u, 4);  // data size
+                       return s;
+                   }};
+
+// Lays out `file` in `dir` (the working directory) with `damage`. Returns
+// whether the file's valid content can still be read by this process (a
+// file without read permission can, for root).
+bool Make(const fs::path& dir, const std::string& file, const Reader& reader, Damage damage) {
+    const fs::path path = dir / file;
+    switch (damage) {
+        case Damage::None:
+            Write(path, reader.valid());
+            return true;
+        case Damage::Empty:
+            Write(path, "");
+            return false;
+        case Damage::TruncatedHeader:
+            Write(path, reader.valid().substr(0, 10));
+            return false;
+        case Damage::WrongMagic: {
+            std::string s = reader.valid();
+            s.replace(0, 4, "JUNK");
+            Write(path, s);
+            return false;
+        }
+        case Damage::HugeSizes:
+            Write(path, reader.huge());
+            return false;
+        case Damage::Directory:
+            fs::create_directory(path);
+            return false;
+        case Damage::NoPermission:
+            Write(path, reader.valid());
+            ::chmod(path.c_str(), 0);
+            return ::access(path.c_str(), R_OK) == 0;
+        case Damage::RandomTenMegabytes:
+            Write(path, Random(10u * 1024u * 1024u));
+            return false;
+        case Damage::LinkOutside:
+            Write(dir.parent_path() / "outside", reader.valid());
+            fs::create_symlink(dir.parent_path() / "outside", path);
+            return false;
+    }
+    return false;
+}
+
+void AddDamageRows() {
+    QTest::addColumn<int>("damage");
+    const std::pair<const char*, Damage> rows[] = {
+        {"valid", Damage::None},
+        {"empty", Damage::Empty},
+        {"truncated header", Damage::TruncatedHeader},
+        {"wrong magic", Damage::WrongMagic},
+        {"huge declared sizes", Damage::HugeSizes},
+        {"directory", Damage::Directory},
+        {"no read permission", Damage::NoPermission},
+        {"10 MB of random bytes", Damage::RandomTenMegabytes},
+        {"link outside the folder", Damage::LinkOutside},
+    };
+    for (const auto& [name, damage] : rows) {
+        QTest::newRow(name) << static_cast<int>(damage);
+    }
+}
+
+// What was seen of the one modal window a call opened.
+struct Seen {
+    QString title;
+    bool pictureShown = false;
+    QString text;
+    bool closedByOk = false;
+};
+
+// Runs `open` (which shows a modal window and returns when it is closed),
+// presses the window's OK button once it is up, and reports what it showed.
+Seen OpenAndClose(const std::function<void()>& open) {
+    Seen seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || seen.closedByOk) {
+            return;
+        }
+        seen.title = modal->windowTitle();
+        for (const QLabel* l : modal->findChildren<QLabel*>()) {
+            seen.pictureShown = seen.pictureShown || (l->isVisible() && !l->pixmap().isNull());
+        }
+        for (const QPlainTextEdit* t : modal->findChildren<QPlainTextEdit*>()) {
+            seen.text += t->toPlainText();
+        }
+        for (const QTextEdit* t : modal->findChildren<QTextEdit*>()) {
+            seen.text += t->toPlainText();
+        }
+        for (QPushButton* b : modal->findChildren<QPushButton*>()) {
+            if (b->text().remove('&') == QLatin1String("OK")) {
+                seen.closedByOk = true;
+                b->click();
+                return;
+            }
+        }
+    });
+    // Never hang the suite on a window that does not answer.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            m->close();
+        }
+    });
+    poll.start();
+    watchdog.start(60000);
+    open();
+    return seen;
+}
+
+}  // namespace
+
+class BadFilesTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir root_;
+    fs::path dir_;
+    QString oldDir_;
+
+private slots:
+    void init() {
+        QVERIFY(root_.isValid());
+        dir_ = fs::path(root_.path().toStdString()) / QTest::currentDataTag();
+        fs::remove_all(dir_.parent_path() / "outside");
+        fs::create_directories(dir_);
+        oldDir_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QString::fromStdString(dir_.string())));
+    }
+    void cleanup() {
+        QDir::setCurrent(oldDir_);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            ::chmod(e.path().c_str(), 0700);
+        }
+    }
+
+    void helpWindow_data() { AddDamageRows(); }
+    void helpWindow() {
+        QFETCH(int, damage);
+        if (static_cast<Damage>(damage) == Damage::HugeSizes ||
+            static_cast<Damage>(damage) == Damage::WrongMagic) {
+            QSKIP("a text file has no magic and declares no sizes");
+        }
+        const bool readable = Make(dir_, kHelp.file, kHelp, static_cast<Damage>(damage));
+        QElapsedTimer clock;
+        clock.start();
+        const Seen seen = OpenAndClose([] { shucks::windows::ShowHelp(nullptr); });
+        QCOMPARE(seen.title, QStringLiteral("Shucks! Help "));
+        QVERIFY(seen.closedByOk);
+        QCOMPARE(seen.text.contains(QLatin1String(kHelpMarker)), readable);
+        qInfo("open and closed in %lld ms", static_cast<long long>(clock.elapsed()));
+    }
+
+    void aboutWindow_data() { AddDamageRows(); }
+    void aboutWindow() {
+        QFETCH(int, damage);
+        const bool readable = Make(dir_, "aboutshu.bmp", kBitmap, static_cast<Damage>(damage));
+        const Seen seen = OpenAndClose([] { shucks::windows::ShowAbout(nullptr); });
+        QCOMPARE(seen.title, QStringLiteral("About Shucks"));
+        QVERIFY(seen.closedByOk);
+        QCOMPARE(seen.pictureShown, readable);
+    }
+
+    void farewellWindow_data() { AddDamageRows(); }
+    void farewellWindow() {
+        QFETCH(int, damage);
+        const bool readable = Make(dir_, "artifct.bmp", kBitmap, static_cast<Damage>(damage));
+        std::vector<std::string> cues;
+        const Seen seen = OpenAndClose([&] {
+            shucks::windows::ShowFarewell(nullptr,
+                                          [&](std::string_view f) { cues.emplace_back(f); });
+        });
+        QCOMPARE(seen.title, QStringLiteral("Shucks!"));
+        QVERIFY(seen.closedByOk);
+        QCOMPARE(seen.pictureShown, readable);
+        QCOMPARE(cues, std::vector<std::string>{"Thankyou.wav"});
+    }
+
+    // The cue player's own tests cover empty, cut and garbage waves, folders
+    // and links; these are the damages they leave out, plus the valid row.
+    void cuePlayer_data() {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("valid") << static_cast<int>(Damage::None);
+        QTest::newRow("wrong magic") << static_cast<int>(Damage::WrongMagic);
+        QTest::newRow("huge declared sizes") << static_cast<int>(Damage::HugeSizes);
+        QTest::newRow("no read permission") << static_cast<int>(Damage::NoPermission);
+        QTest::newRow("10 MB of random bytes") << static_cast<int>(Damage::RandomTenMegabytes);
+    }
+    void cuePlayer() {
+        QFETCH(int, damage);
+        const bool readable = Make(dir_, kWave.file, kWave, static_cast<Damage>(damage));
+        const fs::path recording = dir_.parent_path() / (dir_.filename().string() + ".raw");
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(recording.string()));
+        {
+            shucks::sound::CuePlayer player;
+            player.Play(kWave.file);
+        }
+        bool heard = false;
+        std::ifstream in(recording, std::ios::binary);
+        char sample[2];
+        while (!heard && in.read(sample, 2)) {
+            heard = sample[0] != 0 || sample[1] != 0;
+        }
+        QCOMPARE(heard, readable);
+    }
+};
+
+QTEST_MAIN(BadFilesTest)
+#include "bad_files_test.moc"
