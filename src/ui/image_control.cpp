@@ -46,11 +46,17 @@ void ImageControl::SetFixedPicture(PixmapSource source) {
     update();
 }
 
-void ImageControl::SetShown(bool shown) { setVisible(shown); }
+void ImageControl::SetShown(bool shown) {
+    setVisible(shown);
+}
 
-void ImageControl::SetImageEnabled(bool enabled) { enabled_ = enabled; }
+void ImageControl::SetImageEnabled(bool enabled) {
+    enabled_ = enabled;
+}
 
-void ImageControl::SetDraggable(bool draggable) { draggable_ = draggable; }
+void ImageControl::SetDraggable(bool draggable) {
+    draggable_ = draggable;
+}
 
 void ImageControl::SetStretch(bool stretch) {
     if (stretch == stretch_) {
@@ -70,7 +76,9 @@ void ImageControl::SetBorder(bool border) {
     update();
 }
 
-void ImageControl::SetDragIcon(const Picture& icon) { dragIcon_ = icon; }
+void ImageControl::SetDragIcon(const Picture& icon) {
+    dragIcon_ = icon;
+}
 
 void ImageControl::Apply(const Image& image) {
     SetPicture(image.picture);
@@ -167,7 +175,9 @@ void ImageControl::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }
 
-void ImageControl::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void ImageControl::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void ImageControl::dragEnterEvent(QDragEnterEvent* event) {
     if (DraggedControl(event->mimeData())) {

@@ -18,7 +18,7 @@ namespace shucks::ui {
 class ImageControl : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // A picture that is no Picture value (the corner pieces), drawn at a
     // device pixel ratio.
     using PixmapSource = std::function<QPixmap(qreal dpr)>;
@@ -61,12 +61,12 @@ public:
     // The pixmap painted now (for the current device pixel ratio).
     QPixmap CurrentPixmap() const;
 
-signals:
+  signals:
     void dragRequested();
     void clicked();
     void dropped(shucks::DragSource source);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -76,7 +76,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     QPixmap Fetch(qreal dpr) const;
     void UpdateSize();
 

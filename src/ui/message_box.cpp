@@ -22,10 +22,10 @@ QString FromView(std::string_view text) {
 
 // A question must be answered: Escape and closing the window give no answer.
 class QuestionBox final : public QMessageBox {
-public:
+  public:
     using QMessageBox::QMessageBox;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape) {
             event->accept();

@@ -28,7 +28,9 @@ namespace {
 // The table is laid out in twips: 15 of them make one logical pixel.
 constexpr int kTwipsPerPixel = 15;
 
-constexpr int Px(int twips) { return twips / kTwipsPerPixel; }
+constexpr int Px(int twips) {
+    return twips / kTwipsPerPixel;
+}
 
 struct Place {
     int left, top, width, height;  // twips
@@ -58,13 +60,13 @@ const QColor kCaptionGreen(0, 128, 0);
 // The caption under which the discard pile lies: like a picture, it takes
 // clicks and drops and does nothing with them.
 class CaptionLabel final : public QLabel {
-public:
+  public:
     CaptionLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
         setAcceptDrops(true);
         setFocusPolicy(Qt::NoFocus);
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
@@ -72,7 +74,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override { Swallow(event); }
     void dropEvent(QDropEvent* event) override { Swallow(event); }
 
-private:
+  private:
     static void Swallow(QDropEvent* event) {
         if (DraggedControl(event->mimeData())) {
             event->acceptProposedAction();
@@ -143,7 +145,9 @@ void TableArea::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void TableArea::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void TableArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
 
 void TableArea::dragEnterEvent(QDragEnterEvent* event) {
     if (DraggedControl(event->mimeData())) {
@@ -208,10 +212,10 @@ void TableWindow::Build() {
     BuildControls();
     Sync();
 
-    connect(table_, &TableArea::clicked, this, [this] { Run([this] { game_->BackgroundClick(); }); });
-    connect(table_, &TableArea::dropped, this, [this](DragSource source) {
-        Deliver([this, source] { game_->DropOnTable(source); });
-    });
+    connect(table_, &TableArea::clicked, this,
+            [this] { Run([this] { game_->BackgroundClick(); }); });
+    connect(table_, &TableArea::dropped, this,
+            [this](DragSource source) { Deliver([this, source] { game_->DropOnTable(source); }); });
 
     // Without a window manager nothing maximizes the window, so it is also
     // given the whole working area of its screen.
@@ -306,9 +310,8 @@ void TableWindow::BuildMenus() {
     for (int i = 1; i <= 3; ++i) {
         static constexpr const char* kCaptions[] = {"New Game", "Resume Game", "Exit Game"};
         QAction* action = item(gameMenu_, "gamemenu", i, kCaptions[i - 1]);
-        connect(action, &QAction::triggered, this, [this, i] {
-            Run([this, i] { game_->GameMenu(static_cast<std::int16_t>(i)); });
-        });
+        connect(action, &QAction::triggered, this,
+                [this, i] { Run([this, i] { game_->GameMenu(static_cast<std::int16_t>(i)); }); });
     }
 
     aboutAction_ = bar->addAction(QStringLiteral("About"));
@@ -318,8 +321,7 @@ void TableWindow::BuildMenus() {
 
     helpAction_ = bar->addAction(QStringLiteral("Help"));
     helpAction_->setObjectName(QStringLiteral("shuckshelp"));
-    connect(helpAction_, &QAction::triggered, this,
-            [this] { Run([this] { game_->HelpMenu(); }); });
+    connect(helpAction_, &QAction::triggered, this, [this] { Run([this] { game_->HelpMenu(); }); });
 
     soundMenu_ = bar->addMenu(QStringLiteral("Sound"));
     soundMenu_->setObjectName(QStringLiteral("sound"));
@@ -327,13 +329,14 @@ void TableWindow::BuildMenus() {
     for (int i = 1; i <= 2; ++i) {
         static constexpr const char* kCaptions[] = {"On", "Off"};
         QAction* action = item(soundMenu_, "soundon", i, kCaptions[i - 1]);
-        connect(action, &QAction::triggered, this, [this, i] {
-            Run([this, i] { game_->SoundMenu(static_cast<std::int16_t>(i)); });
-        });
+        connect(action, &QAction::triggered, this,
+                [this, i] { Run([this, i] { game_->SoundMenu(static_cast<std::int16_t>(i)); }); });
     }
 }
 
-void TableWindow::StartUp() { Run([this] { game_->StartUp(); }); }
+void TableWindow::StartUp() {
+    Run([this] { game_->StartUp(); });
+}
 
 void TableWindow::Sync() {
     const TableControls& c = game_->Controls();

@@ -3,8 +3,8 @@
 // the controls as the game left them; it is also the game's Host.
 #pragma once
 
-#include <QMainWindow>
 #include <QByteArray>
+#include <QMainWindow>
 #include <array>
 #include <functional>
 #include <memory>
@@ -28,8 +28,7 @@ class TableArea;
 struct WindowHooks {
     std::function<void(QWidget* parent)> about;
     std::function<void(QWidget* parent)> help;
-    std::function<void(QWidget* parent, UniformSource& rng, const windows::CuePlayer& cue)>
-        victory;
+    std::function<void(QWidget* parent, UniformSource& rng, const windows::CuePlayer& cue)> victory;
     std::function<void(QWidget* parent, const windows::CuePlayer& cue)> farewell;
     // Plays a wave file to its end.
     std::function<void(std::string_view file)> cue;
@@ -42,7 +41,7 @@ struct WindowHooks {
 class TableWindow final : public QMainWindow, public Host {
     Q_OBJECT
 
-public:
+  public:
     // The game with the system clock and the default generator.
     explicit TableWindow(WindowHooks hooks = WindowHooks::Real(), QWidget* parent = nullptr);
     // The game with the given sources of chance and time (not owned).
@@ -75,10 +74,10 @@ public:
     void ShowHelp() override;
     void EndProgram() override;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void Build();
     void BuildControls();
     void BuildMenus();
@@ -117,14 +116,14 @@ private:
 class TableArea final : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TableArea(QWidget* parent);
 
-signals:
+  signals:
     void clicked();
     void dropped(shucks::DragSource source);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -132,7 +131,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     bool pressed_ = false;
 };
 

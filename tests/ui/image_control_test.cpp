@@ -13,7 +13,7 @@ namespace {
 
 // Stands behind the control and counts what gets through to it.
 class Behind final : public QWidget {
-public:
+  public:
     Behind() {
         setAcceptDrops(true);
         resize(300, 300);
@@ -21,7 +21,7 @@ public:
     int presses = 0;
     int drops = 0;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
     void mouseReleaseEvent(QMouseEvent*) override { ++presses; }
     void dragEnterEvent(QDragEnterEvent* e) override { e->acceptProposedAction(); }
@@ -41,7 +41,7 @@ Q_DECLARE_METATYPE(shucks::DragSource)
 class ImageControlTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void payloadRoundTrip() {
         QCOMPARE(EncodeControl(DragSource::deck()), QByteArray("Deck"));
         QCOMPARE(EncodeControl(DragSource::boxAt(5)), QByteArray("BoardLoc 5"));

@@ -10,7 +10,7 @@ using namespace shucks::ui::test;
 class RealWindowsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void realWindowsOpenInTurn() {
         ModalAnswerer answers;
         std::vector<std::string> cues;

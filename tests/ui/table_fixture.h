@@ -82,7 +82,7 @@ struct SeenBox {
 // Answers every modal widget that comes up while it runs: message boxes by the
 // next queued action, other modal windows by their OK button.
 class ModalAnswerer {
-public:
+  public:
     using Action = std::function<void(QMessageBox*)>;
 
     ModalAnswerer() {
@@ -108,7 +108,7 @@ public:
         unexpected_ = 0;
     }
 
-private:
+  private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || !modal->isVisible() || modal->property("answered").toBool()) {
@@ -198,8 +198,12 @@ inline DropResult DeliverDrop(QWidget* target, const QByteArray& payload, QPoint
     return result;
 }
 
-inline QByteArray DeckPayload() { return "Deck"; }
-inline QByteArray BoxPayload(int box) { return "BoardLoc " + QByteArray::number(box); }
+inline QByteArray DeckPayload() {
+    return "Deck";
+}
+inline QByteArray BoxPayload(int box) {
+    return "BoardLoc " + QByteArray::number(box);
+}
 
 constexpr std::int16_t CardId(int suit, int rank) {
     return static_cast<std::int16_t>(suit * 13 + rank);
@@ -224,7 +228,7 @@ inline Deal DealStartingWith(const std::vector<std::int16_t>& first) {
 
 // A table on a fixed deal, started up, shown, with its outside recorded.
 class Table {
-public:
+  public:
     explicit Table(const Deal& deal) {
         const auto draws = DrawsForDeal(deal);
         rng_ = std::make_unique<ScriptedSource>(std::vector<double>(draws.begin(), draws.end()));
@@ -283,7 +287,7 @@ public:
                !window_->game().CanDrag(DragSource::deck());
     }
 
-private:
+  private:
     std::shared_ptr<Record> record_ = std::make_shared<Record>();
     ModalAnswerer answerer_;
     FixedClock clock_;

@@ -126,7 +126,7 @@ bool AllBoxesBlank(TableWindow& w) {
 class TableWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup() { QVERIFY(QGuiApplication::overrideCursor() == nullptr); }
 
     // ---- The window and its controls ---------------------------------------------------------
@@ -181,11 +181,14 @@ private slots:
         for (int n = 0; n <= 8; ++n) {
             expected << QStringLiteral("cardback%1").arg(n);
         }
-        expected << "discard" << "DiscardDeck" << "Deck";
+        expected << "discard"
+                 << "DiscardDeck"
+                 << "Deck";
         for (int b = 0; b < kBoxCount; ++b) {
             expected << QStringLiteral("BoardLoc%1").arg(b);
         }
-        expected << "cardback9" << "blankcard";
+        expected << "cardback9"
+                 << "blankcard";
         QCOMPARE(order, expected);
     }
 
@@ -225,6 +228,42 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(w.BoardLoc(15)->pos(), BoxTopLeft(15));
         QCOMPARE(w.findChild<ImageControl*>(QStringLiteral("Image2"))->pos(), QPoint(579, 402));
+    }
+
+    void settingsWhenCreated() {
+        auto record = std::make_shared<Record>();
+        TableWindow w(Recorders(record));
+        QVERIFY(record->events.empty());
+        for (const char* name : {"game", "AboutShucks", "shuckshelp", "sound"}) {
+            bool found = false;
+            for (QAction* a : w.menuBar()->actions()) {
+                if (a->objectName() == QLatin1String(name)) {
+                    found = true;
+                    QVERIFY2(!a->isEnabled(), name);
+                }
+            }
+            QVERIFY2(found, name);
+        }
+        for (int b = 0; b < kBoxCount; ++b) {
+            QVERIFY(!w.BoardLoc(b)->HasPicture());
+            QVERIFY(w.BoardLoc(b)->Shown());
+            QVERIFY(w.BoardLoc(b)->Border());
+            QVERIFY(w.BoardLoc(b)->Draggable());
+            QCOMPARE(w.BoardLoc(b)->Stretch(), b != 0);
+            QCOMPARE(w.BoardLoc(b)->geometry(), QRect(BoxTopLeft(b), QSize(73, 105)));
+        }
+        for (int n = 0; n < kPileCount; ++n) {
+            QVERIFY(!w.CardBack(n)->Shown());
+        }
+        QVERIFY(!w.DiscardDeck()->HasPicture());
+        QCOMPARE(w.DiscardDeck()->geometry(), FromTwips(7980, 2580, 1095, 1575));
+        QVERIFY(!w.DeckControl()->HasPicture());
+        QVERIFY(w.DeckControl()->Draggable());
+        QCOMPARE(w.DeckControl()->DragIcon(), Picture::icon());
+        QVERIFY(!w.BlankCard()->Shown());
+        QVERIFY(w.BlankCard()->Stretch());
+        // Nothing to drag yet: the current card holds no card.
+        QVERIFY(!w.game().CanDrag(DragSource::deck()));
     }
 
     void startUpState() {
@@ -439,8 +478,10 @@ private slots:
     void windowsFromTheMenu_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("event");
-        QTest::newRow("about") << "AboutShucks" << "about";
-        QTest::newRow("help") << "shuckshelp" << "help";
+        QTest::newRow("about") << "AboutShucks"
+                               << "about";
+        QTest::newRow("help") << "shuckshelp"
+                              << "help";
     }
 
     void windowsFromTheMenu() {
@@ -493,6 +534,20 @@ private slots:
         QVERIFY(t.Running());
         QCOMPARE(SoundOn, std::int16_t{0});
         QCOMPARE(w.BoardLoc(5)->picture(), Picture::card(CardId(kSpades, 1)));
+    }
+
+    void resumeWhilePaused() {
+        Table t(StuckBoardDeal());
+        t.NewGame();
+        t.Place(7);
+        t.Key(Qt::Key_Return);
+        QVERIFY(t.Paused());
+        t.Item("gamemenu", 2)->trigger();
+        QVERIFY(t.Running());
+        // The same game goes on.
+        QCOMPARE(t.game().State().DealCount, std::int16_t{2});
+        QCOMPARE(t.w().BoardLoc(7)->picture(), Picture::card(CardId(kSpades, 1)));
+        QCOMPARE(t.w().DeckControl()->picture(), Picture::card(CardId(kSpades, 2)));
     }
 
     void newGameWhilePausedStartsOver() {
@@ -562,13 +617,15 @@ private slots:
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("cue");
         QTest::newRow("occupied box")
-            << "box" << "That space is occupied!" << int(QMessageBox::Question)
+            << "box"
+            << "That space is occupied!" << int(QMessageBox::Question)
             << QString::fromLatin1(cue::Occupied.data(), cue::Occupied.size());
-        QTest::newRow("bare table")
-            << "table" << "Cards must go in a box!" << int(QMessageBox::Question)
-            << QString::fromLatin1(cue::Table.data(), cue::Table.size());
+        QTest::newRow("bare table") << "table"
+                                    << "Cards must go in a box!" << int(QMessageBox::Question)
+                                    << QString::fromLatin1(cue::Table.data(), cue::Table.size());
         QTest::newRow("discard pile while dealing")
-            << "discard" << "Dragging the card might help!" << int(QMessageBox::Warning)
+            << "discard"
+            << "Dragging the card might help!" << int(QMessageBox::Warning)
             << QString::fromLatin1(cue::WrongBox.data(), cue::WrongBox.size());
     }
 
@@ -645,9 +702,9 @@ private slots:
     void foreignDragsAreRefused() {
         Table t(StuckBoardDeal());
         t.NewGame();
-        for (QWidget* target : {static_cast<QWidget*>(t.w().BoardLoc(3)),
-                                static_cast<QWidget*>(t.w().Table()),
-                                static_cast<QWidget*>(t.w().DiscardDeck())}) {
+        for (QWidget* target :
+             {static_cast<QWidget*>(t.w().BoardLoc(3)), static_cast<QWidget*>(t.w().Table()),
+              static_cast<QWidget*>(t.w().DiscardDeck())}) {
             const DropResult r = DeliverDrop(target, "Deck", QPoint(-1, -1), "text/plain");
             QVERIFY(!r.enter && !r.drop);
         }
@@ -739,7 +796,8 @@ private slots:
         QFETCH(int, icon);
         Table t(StuckBoardDeal());
         t.answers().Queue(QMessageBox::Ok);
-        const auto answer = t.w().ShowMessage("Some  text", "A title", static_cast<std::int16_t>(type));
+        const auto answer =
+            t.w().ShowMessage("Some  text", "A title", static_cast<std::int16_t>(type));
         QCOMPARE(answer, msg::Ok);
         QCOMPARE(t.answers().Seen().size(), std::size_t{1});
         const SeenBox& box = t.answers().Seen()[0];
@@ -815,8 +873,8 @@ private slots:
         }
         // The win: four cues, the victory window, then the question, answered No.
         const std::vector<std::string> won{std::string(cue::WinWoo), std::string(cue::Applause),
-                                           std::string(cue::PartyHorn),
-                                           std::string(cue::Applause), "Thankyou.wav"};
+                                           std::string(cue::PartyHorn), std::string(cue::Applause),
+                                           "Thankyou.wav"};
         QCOMPARE(t.record().cues, won);
         QCOMPARE(t.record().events,
                  (std::vector<std::string>{"about", "victory", "farewell", "quit"}));
@@ -849,7 +907,8 @@ private slots:
         QCOMPARE(t.answers().Seen().size(), std::size_t{1});
         const SeenBox& box = t.answers().Seen()[0];
         QCOMPARE(box.title, QStringLiteral("Wimp Meter"));
-        QCOMPARE(box.text, QStringLiteral("No Cards can be removed!\nCan you stand another thrashing"));
+        QCOMPARE(box.text,
+                 QStringLiteral("No Cards can be removed!\nCan you stand another thrashing"));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.defaultButton, QMessageBox::Yes);
         QCOMPARE(t.record().cues, std::vector<std::string>{std::string(cue::BoardStuck)});
@@ -881,8 +940,8 @@ private slots:
         QCOMPARE(t.answers().Seen()[0].text,
                  QStringLiteral("That King has no where to go!\nCan you stand another thrashing"));
         QCOMPARE(shownCard, Picture::card(CardId(kDiamonds, 13)));
-        QCOMPARE(t.record().cues, (std::vector<std::string>{std::string(cue::KingStuck),
-                                                            "Thankyou.wav"}));
+        QCOMPARE(t.record().cues,
+                 (std::vector<std::string>{std::string(cue::KingStuck), "Thankyou.wav"}));
         QCOMPARE(t.record().events, (std::vector<std::string>{"about", "farewell", "quit"}));
         QVERIFY(t.game().Ended());
     }

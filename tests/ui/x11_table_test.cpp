@@ -18,8 +18,8 @@ const QColor kTable(0, 64, 0);
 const QColor kBlank(0, 191, 0);
 
 Deal NumbersFirst() {
-    return DealStartingWith({CardId(0, 1), CardId(0, 2), CardId(0, 3), CardId(0, 4),
-                             CardId(1, 1), CardId(1, 2)});
+    return DealStartingWith(
+        {CardId(0, 1), CardId(0, 2), CardId(0, 3), CardId(0, 4), CardId(1, 1), CardId(1, 2)});
 }
 
 // Screen pixels (device pixels) of a point given in a widget's logical pixels.
@@ -69,7 +69,7 @@ QString Describe(const QColor& c) {
 class X11TableTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
 
     void realDrag() {
@@ -87,12 +87,16 @@ private slots:
                      << "0.2";
             };
             move(from);
-            args << "mousedown" << "1" << "sleep" << "0.3";
+            args << "mousedown"
+                 << "1"
+                 << "sleep"
+                 << "0.3";
             move(from + QPoint(6, 6));
             move(mid);
             move(to);
             move(to + QPoint(2, 2));
-            args << "mouseup" << "1";
+            args << "mouseup"
+                 << "1";
             auto* process = new QProcess;
             process->start(QStringLiteral("xdotool"), args);
             return process;
@@ -109,8 +113,8 @@ private slots:
 
         // The next one let go over the bare table is refused there.
         t.answers().Queue(QMessageBox::Ok);
-        std::unique_ptr<QProcess> second(drag(OnScreen(w.DeckControl(), QPoint(36, 50)),
-                                              OnScreen(w.Table(), QPoint(20, 300))));
+        std::unique_ptr<QProcess> second(
+            drag(OnScreen(w.DeckControl(), QPoint(36, 50)), OnScreen(w.Table(), QPoint(20, 300))));
         QTRY_COMPARE_WITH_TIMEOUT(t.answers().Seen().size(), std::size_t{1}, 15000);
         QVERIFY(second->state() == QProcess::NotRunning || second->waitForFinished(10000));
         QCOMPARE(t.answers().Seen()[0].text, QStringLiteral("Cards must go in a box!"));
