@@ -27,14 +27,9 @@ install(FILES "${PROJECT_BINARY_DIR}/packaging/${SHUCKS_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT game)
 
 set(SHUCKS_ICON_SIZES 16 32 48 64 128 256)
-foreach(size ${SHUCKS_ICON_SIZES})
-    set(icon "${PROJECT_SOURCE_DIR}/packaging/icons/${size}.png")
-    if(EXISTS "${icon}")
-        install(FILES "${icon}" RENAME "${SHUCKS_APP_ID}.png"
-                DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
-                COMPONENT game)
-    endif()
-endforeach()
+if(TARGET shucks_cards)
+    add_subdirectory(packaging)
+endif()
 
 set(CPACK_PACKAGE_NAME shucks-solitaire)
 set(CPACK_PACKAGE_VENDOR "Shucks Solitaire developers")
