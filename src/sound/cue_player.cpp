@@ -45,10 +45,40 @@ struct WaveBuffer {
     }
 };
 
+std::uint32_t ReadLittle32(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return v;
+}
+
+// SDL sizes its buffers from the chunk sizes a file declares before it finds
+// out whether the data is there, so a few bytes declaring a 4 GiB chunk would
+// make it allocate 4 GiB. Such a file is refused before SDL sees it.
+bool ChunkSizesFit(const std::string& bytes) {
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        return false;
+    }
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t size = ReadLittle32(bytes, at + 4);
+        const std::uint64_t left = bytes.size() - (at + 8);
+        if (size > left) {
+            return false;
+        }
+        at += 8 + static_cast<std::size_t>(size) + static_cast<std::size_t>(size & 1u);
+    }
+    return true;
+}
+
 // Decodes the wave file held in memory; false for anything SDL cannot read,
 // truncated files included (the truncation hint is set to "strict").
 bool DecodeWave(const std::string& bytes, WaveBuffer& wave) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return false;
+    }
+    if (!ChunkSizesFit(bytes)) {
         return false;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
