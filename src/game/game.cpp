@@ -24,7 +24,9 @@ std::string_view RuleMessage(int rank) {
     }
 }
 
-bool ValidBox(int box) { return box >= 0 && box < kBoxCount; }
+bool ValidBox(int box) {
+    return box >= 0 && box < kBoxCount;
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ TableControls TableControls::Created() {
 
 Game::Game(Host& host) : host_(host), rng_(&defaultRng_), clock_(&defaultClock_) {}
 
-Game::Game(Host& host, UniformSource& rng, Clock& clock) : host_(host), rng_(&rng), clock_(&clock) {}
+Game::Game(Host& host, UniformSource& rng, Clock& clock)
+    : host_(host), rng_(&rng), clock_(&clock) {}
 
 // ---- Input the window can produce --------------------------------------------------------------
 
@@ -78,11 +81,15 @@ bool Game::CanClickBox(int box) const {
            !controls_.BoardLoc[box].draggable;
 }
 
-bool Game::MenuEnabled(Menu menu) const { return controls_.menuEnabled[static_cast<int>(menu)]; }
+bool Game::MenuEnabled(Menu menu) const {
+    return controls_.menuEnabled[static_cast<int>(menu)];
+}
 
 // ---- Outward calls -----------------------------------------------------------------------------
 
-void Game::Cue(std::string_view file) { PlayCue(host_, file); }
+void Game::Cue(std::string_view file) {
+    PlayCue(host_, file);
+}
 
 std::int16_t Game::Ask(std::string_view text, std::string_view title, std::int16_t type) {
     return host_.ShowMessage(text, title, type);
@@ -490,14 +497,18 @@ void Game::GameMenu(std::int16_t index) {
     }
 }
 
+void Game::ResumeIfPaused() {
+    if (state_.GameInProgress != 0 && !controls_.Deck.enabled) {
+        ResumeGame();
+    }
+}
+
 void Game::AboutMenu() {
     if (ended_ || !MenuEnabled(Menu::About)) {
         return;
     }
     host_.ShowAbout();
-    if (state_.GameInProgress != 0 && !controls_.Deck.enabled) {
-        ResumeGame();
-    }
+    ResumeIfPaused();
 }
 
 void Game::HelpMenu() {
@@ -505,9 +516,7 @@ void Game::HelpMenu() {
         return;
     }
     host_.ShowHelp();
-    if (state_.GameInProgress != 0 && !controls_.Deck.enabled) {
-        ResumeGame();
-    }
+    ResumeIfPaused();
 }
 
 void Game::SoundMenu(std::int16_t index) {
@@ -531,6 +540,8 @@ void Game::BackgroundClick() {
     }
 }
 
-void Game::KeyPress() { BackgroundClick(); }
+void Game::KeyPress() {
+    BackgroundClick();
+}
 
 }  // namespace shucks

@@ -62,7 +62,7 @@ struct DragSource {
 using PartnerList = std::array<std::int16_t, 5>;
 
 class Game {
-public:
+  public:
     // The defaults are the system clock and the default generator.
     explicit Game(Host& host);
     Game(Host& host, UniformSource& rng, Clock& clock);
@@ -113,7 +113,7 @@ public:
     void PauseGame();
     void ResumeGame();
 
-private:
+  private:
     void Cue(std::string_view file);
     std::int16_t Ask(std::string_view text, std::string_view title, std::int16_t type);
     void Refuse(std::string_view cueFile, std::string_view text, std::int16_t type);
@@ -121,8 +121,11 @@ private:
     void SwitchPile();
     void DeadEndTest();
     void PhaseDecision();
+    void ResumeIfPaused();
     void MakeNumberCardsDraggable();
-    bool IsBlank(int box) const { return controls_.BoardLoc[box].picture == controls_.blankcard.picture; }
+    bool IsBlank(int box) const {
+        return controls_.BoardLoc[box].picture == controls_.blankcard.picture;
+    }
 
     Host& host_;
     SplitMixSource defaultRng_;

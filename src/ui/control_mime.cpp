@@ -1,6 +1,9 @@
 #include "control_mime.h"
 
+#include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QRect>
 
 namespace shucks::ui {
 
@@ -42,6 +45,28 @@ std::optional<DragSource> DraggedControl(const QMimeData* data) {
         return std::nullopt;
     }
     return DecodeControl(data->data(kControlMimeType));
+}
+
+std::optional<DragSource> AcceptIfOurs(QDropEvent* event) {
+    const auto source = DraggedControl(event->mimeData());
+    if (source) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+    return source;
+}
+
+void ClickTracker::Press(const QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+bool ClickTracker::Release(const QMouseEvent* event, const QRect& area) {
+    if (event->button() != Qt::LeftButton || !pressed_) {
+        return false;
+    }
+    pressed_ = false;
+    return area.contains(event->position().toPoint());
 }
 
 }  // namespace shucks::ui

@@ -9,7 +9,10 @@
 
 #include "game/game.h"
 
+class QDropEvent;
 class QMimeData;
+class QMouseEvent;
+class QRect;
 
 namespace shucks::ui {
 
@@ -24,5 +27,23 @@ DragSource DecodeControl(const QByteArray& payload);
 
 // The dragged control when `data` is one of our drags, nothing otherwise.
 std::optional<DragSource> DraggedControl(const QMimeData* data);
+
+// Accepts a drag entering, moving over or dropped on a control when it
+// carries one of our controls, and turns any other drag away. Returns the
+// dragged control when accepted.
+std::optional<DragSource> AcceptIfOurs(QDropEvent* event);
+
+// Turns a press and a release of the left button into a click, the way a
+// button does: both on the widget, with no drag started in between.
+class ClickTracker {
+  public:
+    void Press(const QMouseEvent* event);
+    void Cancel() { pressed_ = false; }
+    // True when this release completes a click inside `area`.
+    bool Release(const QMouseEvent* event, const QRect& area);
+
+  private:
+    bool pressed_ = false;
+};
 
 }  // namespace shucks::ui

@@ -151,21 +151,17 @@ void ImageControl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    pressed_ = false;
+    click_.Cancel();
     if (dragPolicy_ != nullptr && dragPolicy_()) {
         emit dragRequested();
         return;
     }
-    pressed_ = true;
+    click_.Press(event);
 }
 
 void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() != Qt::LeftButton || !pressed_) {
-        return;
-    }
-    pressed_ = false;
-    if (rect().contains(event->position().toPoint())) {
+    if (click_.Release(event, rect())) {
         emit clicked();
     }
 }
@@ -180,29 +176,16 @@ void ImageControl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ImageControl::dragEnterEvent(QDragEnterEvent* event) {
-    if (DraggedControl(event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    AcceptIfOurs(event);
 }
 
 void ImageControl::dragMoveEvent(QDragMoveEvent* event) {
-    if (DraggedControl(event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    AcceptIfOurs(event);
 }
 
 void ImageControl::dropEvent(QDropEvent* event) {
-    const auto source = DraggedControl(event->mimeData());
-    if (!source) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    if (handlesDrops_) {
+    const auto source = AcceptIfOurs(event);
+    if (source && handlesDrops_) {
         emit dropped(*source);
     }
 }

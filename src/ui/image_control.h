@@ -12,6 +12,7 @@
 
 #include "game/game.h"
 #include "game/picture.h"
+#include "ui/control_mime.h"
 
 namespace shucks::ui {
 
@@ -89,7 +90,7 @@ class ImageControl : public QWidget {
     bool border_ = false;
     Picture dragIcon_;
     bool handlesDrops_ = false;
-    bool pressed_ = false;
+    ClickTracker click_;
     std::function<bool()> dragPolicy_;
 
     // The last pixmap fetched and the ratio it was drawn for.

@@ -131,16 +131,12 @@ TableArea::TableArea(QWidget* parent) : QWidget(parent) {
 
 void TableArea::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    pressed_ = event->button() == Qt::LeftButton;
+    click_.Press(event);
 }
 
 void TableArea::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() != Qt::LeftButton || !pressed_) {
-        return;
-    }
-    pressed_ = false;
-    if (rect().contains(event->position().toPoint())) {
+    if (click_.Release(event, rect())) {
         emit clicked();
     }
 }
@@ -150,29 +146,17 @@ void TableArea::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TableArea::dragEnterEvent(QDragEnterEvent* event) {
-    if (DraggedControl(event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    AcceptIfOurs(event);
 }
 
 void TableArea::dragMoveEvent(QDragMoveEvent* event) {
-    if (DraggedControl(event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    AcceptIfOurs(event);
 }
 
 void TableArea::dropEvent(QDropEvent* event) {
-    const auto source = DraggedControl(event->mimeData());
-    if (!source) {
-        event->ignore();
-        return;
+    if (const auto source = AcceptIfOurs(event)) {
+        emit dropped(*source);
     }
-    event->acceptProposedAction();
-    emit dropped(*source);
 }
 
 // ---- The window --------------------------------------------------------------------------------

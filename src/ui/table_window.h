@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "ui/control_mime.h"
 #include "windows/windows.h"
 
 class QAction;
@@ -132,7 +133,7 @@ class TableArea final : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    bool pressed_ = false;
+    ClickTracker click_;
 };
 
 }  // namespace shucks::ui
