@@ -1,0 +1,491 @@
+#!/usr/bin/env python3
+"""The program itself, started on a private X server in a folder where every
+run-time file is damaged the same way, once per kind of damage, and driven by
+real pointer and key events: it must show each of its windows, close each on
+its OK, answer a drop with its message box, end cleanly, play nothing, and
+read nothing from outside its folder. Next to the damaged files lie links,
+named like them but in capitals, to good copies elsewhere; the lookup that
+forgives case must not follow them out. A first run with good files shows
+that each check sees a picture or a sound when there is one.
+
+Usage: real_program_test.py GAME DATA_DIR ARTEFACT_DIR [KIND...]
+Screenshots, the program's output and its trace of opened files stay in
+ARTEFACT_DIR/<kind>."""
+
+import os
+import pwd
+import random
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from xdrive import Failure, Screen, Xvfb, poll  # noqa: E402
+
+CUES_HEADER = os.path.join(HERE, "..", "..", "src", "game", "cues.h")
+OTHER_FILES = ["shucks!.hep", "aboutshu.bmp", "artifct.bmp"]
+
+TABLE = (0, 64, 0)
+GREY = (192, 192, 192)
+WHITE = (255, 255, 255)
+BLANK = (0, 191, 0)
+ALERT = "Moron ALERT Box"
+
+KINDS = [
+    "valid",
+    "empty",
+    "truncated header",
+    "wrong magic",
+    "huge declared sizes",
+    "directory",
+    "no read permission",
+    "10 MB of random bytes",
+    "links out of the folder",
+]
+
+# Where a Qt program on Debian may legitimately look: its libraries, fonts,
+# locale, X and icon data, and the kernel's own files.
+SYSTEM_PLACES = ["/usr/", "/etc/", "/proc/", "/sys/", "/dev/", "/var/cache/fontconfig/",
+                 "/var/lib/dbus/"]
+
+
+def runtime_files():
+    with open(CUES_HEADER) as f:
+        waves = re.findall(r'"([^"/]+\.wav)"', f.read())
+    if not waves:
+        raise Failure(f"no wave names found in {CUES_HEADER}")
+    return waves + OTHER_FILES
+
+
+# ---------------------------------------------------------------- damage
+
+def riff_with_huge_sizes(good):
+    """The wave with its RIFF size and its data chunk's size far beyond the file."""
+    b = bytearray(good)
+    struct.pack_into("<I", b, 4, 0xFFFFFFF0)
+    at = 12
+    while at + 8 <= len(b):
+        tag, size = bytes(b[at:at + 4]), struct.unpack_from("<I", b, at + 4)[0]
+        if tag == b"data":
+            struct.pack_into("<I", b, at + 4, 0xFFFFFFF0)
+            return bytes(b[:at + 8 + 4096])
+        at += 8 + size + (size & 1)
+    raise Failure("a good wave without a data chunk")
+
+
+def bitmap_with_huge_sizes(good):
+    b = bytearray(good[:54 + 4096])
+    struct.pack_into("<I", b, 2, 0xFFFFFFFF)     # file size
+    struct.pack_into("<i", b, 18, 1000000)       # width
+    struct.pack_into("<i", b, 22, 1000000)       # height
+    struct.pack_into("<I", b, 34, 0xFFFFFFF0)    # image size
+    return bytes(b)
+
+
+def huge(name, good):
+    if name.endswith(".wav"):
+        return riff_with_huge_sizes(good)
+    if name.endswith(".bmp"):
+        return bitmap_with_huge_sizes(good)
+    # A text declares no sizes; its counterpart is one line far longer than
+    # any window, with no place to break it.
+    return b"x" * (256 * 1024)
+
+
+def lay_out(kind, run_dir, outside, good):
+    """Fills run_dir with the run-time files damaged as `kind` says, plus the
+    capitalised links to the good copies in `outside`."""
+    noise = None
+    for name, content in good.items():
+        path = os.path.join(run_dir, name)
+        if kind == "valid":
+            write(path, content)
+        elif kind == "empty":
+            write(path, b"")
+        elif kind == "truncated header":
+            write(path, content[:10])
+        elif kind == "wrong magic":
+            write(path, b"JUNK" + content[4:])
+        elif kind == "huge declared sizes":
+            write(path, huge(name, content))
+        elif kind == "directory":
+            os.mkdir(path)
+        elif kind == "no read permission":
+            write(path, content)
+            os.chmod(path, 0)
+        elif kind == "10 MB of random bytes":
+            # One file of noise under every name: the same bytes, no ten copies.
+            if noise is None:
+                noise = path
+                write(path, random.Random(1234).randbytes(10 * 1024 * 1024))
+            else:
+                os.link(noise, path)
+        elif kind == "links out of the folder":
+            os.symlink(os.path.join(outside, name), path)
+        else:
+            raise Failure(f"unknown kind of damage {kind!r}")
+        os.symlink(os.path.join(outside, name), os.path.join(run_dir, name.upper()))
+
+
+def write(path, content):
+    with open(path, "wb") as f:
+        f.write(content)
+    os.chmod(path, 0o644)
+
+
+# ---------------------------------------------------------------- screen
+
+def px(twips):
+    return twips // 15
+
+
+def button_centre(g, twips):
+    left, top, width, height = twips
+    return (g[0] + px(left) + px(width) // 2, g[1] + px(top) + px(height) // 2)
+
+
+def deck_rect(table_top):
+    return (px(1020), table_top + px(2820), px(1095), px(1575))
+
+
+def centre(rect):
+    x, y, w, h = rect
+    return (x + w // 2, y + h // 2)
+
+
+def inner(rect, margin=6):
+    x, y, w, h = rect
+    return (x + margin, y + margin, w - 2 * margin, h - 2 * margin)
+
+
+def shows_card(shot, rect):
+    return shot.fraction(inner(rect), WHITE, 12) > 0.2 and \
+        shot.fraction(inner(rect), BLANK, 6) < 0.05
+
+
+def grey_share(shot, rect, skip):
+    """Share of window grey in rect, the button's rectangle `skip` left out."""
+    _, _, w, h = rect
+    total = w * h - skip[2] * skip[3]
+    grey = shot.fraction(rect, GREY, 4) * w * h - shot.fraction(skip, GREY, 4) * skip[2] * skip[3]
+    return grey / total
+
+
+class Menus:
+    """The menu bar found on a screenshot of the table by its titles' text."""
+
+    NAMES = ["Game", "About", "Help", "Sound"]
+
+    def __init__(self, screen, shot):
+        self.screen = screen
+        x = shot.width - 20
+        top = next(y for y in range(shot.height) if shot.pixel(x, y) == TABLE)
+        if not 10 <= top <= 60:
+            raise Failure(f"menu bar height {top} px")
+        bg = shot.pixel(x, top // 2)
+        groups = []
+        for cx in range(shot.width):
+            if not any(sum(abs(a - b) for a, b in zip(shot.pixel(cx, y), bg)) > 60
+                       for y in range(2, top - 2)):
+                continue
+            if groups and cx - groups[-1][1] <= 8:
+                groups[-1][1] = cx
+            else:
+                groups.append([cx, cx])
+        if len(groups) != len(self.NAMES):
+            raise Failure(f"expected the menu titles {self.NAMES}, found text at {groups}")
+        self.top = top
+        self.spans = dict(zip(self.NAMES, groups))
+        self.titles = {n: ((a + b) // 2, top // 2) for n, (a, b) in self.spans.items()}
+
+    def enabled(self, shot):
+        dark = [shot.darkest((a, 2, b - a + 1, self.top - 4)) < 100
+                for a, b in self.spans.values()]
+        return True if all(dark) else False if not any(dark) else None
+
+    def wait(self, name, enabled, what):
+        self.screen.move(self.screen.width - 5, self.screen.height - 5)
+        return self.screen.wait_shot(name, what, lambda s: self.enabled(s) is enabled, 20)
+
+    def _popup(self, before):
+        for wid, g in self.screen.mapped_children():
+            if wid not in before and abs(g[1] - self.top) <= 4 and g[3] < 200:
+                return g
+        return None
+
+    def choose(self, title, index, items):
+        before = {wid for wid, _ in self.screen.mapped_children()}
+        self.screen.click(*self.titles[title])
+        g = poll(f"the {title} menu to drop down", lambda: self._popup(before), 10)
+        step = g[3] / items
+        self.screen.click(g[0] + g[2] // 2, int(g[1] + step * (index + 0.5)))
+        poll(f"the {title} menu to close", lambda: not self._popup(before), 10)
+
+
+def find_button(shot, g):
+    """The message box's only button: everything off its background in its
+    lower part right of the icon."""
+    x0, y0, w, h = g[:4]
+    bg = shot.pixel(x0 + 2, y0 + h - 2)
+    xs, ys = [], []
+    for y in range(y0 + h // 2, y0 + h - 1):
+        for x in range(x0 + 60, x0 + w - 1):
+            if sum(abs(a - b) for a, b in zip(shot.pixel(x, y), bg)) > 60:
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        raise Failure("no button in the message box")
+    return ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
+
+
+# ---------------------------------------------------------------- one run
+
+def drive(screen, proc, pictures):
+    """Start-up to exit. `pictures` says whether the about and farewell
+    pictures are expected (good files) or not (damaged ones)."""
+
+    def alive():
+        if proc.poll() is not None:
+            raise Failure(f"the game ended early with status {proc.returncode}")
+        return True
+
+    def picture_judged(rect, skip, name):
+        # The window's first paint already holds its picture, so a window all
+        # grey stays so; the verdict is taken once it is painted either way.
+        def probe():
+            alive()
+            s = screen.grab("_polling")
+            share = grey_share(s, rect, skip)
+            return (s, share) if share > 0.97 or share < 0.5 else None
+
+        shot, share = poll(f"the {name} window painted", probe, 20, 0.1)
+        shutil.copy(shot.path, os.path.join(screen.shots_dir, name + ".png"))
+        if (share < 0.5) != pictures:
+            raise Failure(f"the {name} window shows {'no ' if pictures else ''}picture "
+                          f"({share:.0%} window grey)")
+
+    # The about window first, alone.
+    _, g = screen.wait_window("About Shucks", 60)
+    if screen.visible("Shucks Solitaire"):
+        raise Failure("the main window is up before the about window was closed")
+    ok = (3720, 4080, 495, 315)
+    picture = (g[0] + px(120), g[1] + px(120), px(5535), px(6345))
+    button = (g[0] + px(ok[0]), g[1] + px(ok[1]), px(ok[2]), px(ok[3]))
+    picture_judged(picture, button, "about")
+    screen.click(*button_centre(g, ok))
+    screen.wait_gone("About Shucks", 15)
+
+    screen.wait_window("Shucks Solitaire", 30)
+    screen.move(screen.width - 5, screen.height - 5)
+    shot = screen.wait_shot("table", "the table",
+                            lambda s: alive() and s.pixel(s.width - 20, s.height // 2) == TABLE)
+    menus = Menus(screen, shot)
+    top = menus.top
+
+    menus.choose("Game", 0, 3)
+    screen.move(screen.width - 5, screen.height - 5)
+    screen.wait_shot("dealt", "the first card dealt",
+                     lambda s: alive() and shows_card(s, deck_rect(top)), 20)
+
+    # A drop on the bare table: the siren (a bad file here) and the box.
+    bare = (screen.width - 120, top + (screen.height - top) // 2)
+    screen.drag(centre(deck_rect(top)), bare)
+    _, g = screen.wait_window(ALERT, 10)
+    shot = screen.grab("alert")
+    screen.click(*find_button(shot, g))
+    screen.wait_gone(ALERT, 10)
+
+    # Paused by a key, Help opens over the table and closes on its OK.
+    screen.move(screen.width - 5, screen.height - 5)
+    screen.key("space")
+    menus.wait("paused", True, "the menus enabled by a key press")
+    screen.click(*menus.titles["Help"])
+    _, g = screen.wait_window("Shucks! Help ", 30)
+    screen.grab("help")
+    screen.click(*button_centre(g, (3180, 4920, 615, 315)))
+    screen.wait_gone("Shucks! Help ", 15)
+    menus.wait("after-help", False, "the game resumed after the help window")
+
+    screen.key("space")
+    menus.wait("paused-again", True, "the menus enabled by a key press")
+    menus.choose("Game", 2, 3)
+    wid, _ = screen.wait_window("Shucks!", 30)
+    poll("the farewell window to fill the screen",
+         lambda: alive() and (screen.geometry(wid) or (0,) * 4)[2:4] ==
+         (screen.width, screen.height), 10)
+    g = screen.geometry(wid)
+    ok = (3360, 6420, 615, 315)
+    picture = (g[0] + px(1140), g[1], px(6750), px(6900) - 40)
+    button = (g[0] + px(ok[0]), g[1] + px(ok[1]), px(ok[2]), px(ok[3]))
+    picture_judged(picture, button, "farewell")
+    screen.click(*button_centre(g, ok))
+    try:
+        status = proc.wait(30)
+    except subprocess.TimeoutExpired:
+        raise Failure("the game did not end within 30 s of the farewell window's OK")
+    if status != 0:
+        raise Failure(f"the game ended with status {status}")
+
+
+def end_group(proc):
+    """Ends the game, and the tracer around it, if still running."""
+    if proc.poll() is None:
+        for sig, grace in ((signal.SIGTERM, 3), (signal.SIGKILL, 10)):
+            try:
+                os.killpg(proc.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                proc.wait(grace)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+
+
+def loud(recording):
+    """Whether the disk audio driver wrote anything but zeros."""
+    if not os.path.exists(recording):
+        return False
+    with open(recording, "rb") as f:
+        while True:
+            block = f.read(1 << 20)
+            if not block:
+                return False
+            if block.count(0) != len(block):
+                return True
+
+
+OPEN = re.compile(r'^\d+ +openat\(AT_FDCWD<([^>]*)>, "([^"]*)", [^)]*\) = (-?\d+)(?:<([^>]*)>)?')
+
+
+def opened_outside(trace, allowed, outside):
+    """Files the trace shows opened in no allowed place (by the path they
+    resolved to), and any attempt at all on the good copies outside."""
+    bad = []
+    with open(trace, errors="replace") as f:
+        for line in f:
+            m = OPEN.match(line)
+            if not m:
+                continue
+            cwd, asked, fd, real = m.groups()
+            wanted = os.path.normpath(os.path.join(cwd, asked))
+            if wanted.startswith(outside + "/") or (real or "").startswith(outside + "/"):
+                bad.append(line.strip())
+            elif int(fd) >= 0 and real is not None and \
+                    not any(real == a.rstrip("/") or real.startswith(a) for a in allowed):
+                bad.append(line.strip())
+    return bad
+
+
+def run_kind(kind, screen, game, good, out, strace, as_user):
+    work = tempfile.mkdtemp(prefix="shucks-bad-")
+    proc = None
+    try:
+        os.chmod(work, 0o755)
+        run_dir, outside = os.path.join(work, "run"), os.path.join(work, "outside")
+        home, audio = os.path.join(work, "home"), os.path.join(work, "audio")
+        for d in (run_dir, outside, home, audio):
+            os.mkdir(d, 0o755)
+        for name, content in good.items():
+            write(os.path.join(outside, name), content)
+        lay_out(kind, run_dir, outside, good)
+        runtime_dir = os.path.join(home, "runtime")
+        os.mkdir(runtime_dir, 0o700)
+        if as_user is not None:
+            for d in (home, runtime_dir, audio):
+                os.chown(d, as_user.pw_uid, as_user.pw_gid)
+        recording = os.path.join(audio, "cues.raw")
+        trace = os.path.join(out, "openat.trace")
+
+        # LeakSanitizer cannot stop a traced process to look for leaks.
+        asan = "strict_string_checks=0:abort_on_error=1:detect_leaks=" + ("0" if strace else "1")
+        env = dict(screen.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
+                   SDL_DISKAUDIOFILE=recording, HOME=home, XDG_RUNTIME_DIR=runtime_dir,
+                   ASAN_OPTIONS=asan)
+        cmd = [game]
+        if as_user is not None:
+            # Root reads a file whatever its permission bits say.
+            cmd = ["setpriv", f"--reuid={as_user.pw_uid}", f"--regid={as_user.pw_gid}",
+                   "--clear-groups", "--"] + cmd
+        if strace:
+            cmd = [strace, "-f", "-qq", "-y", "--seccomp-bpf", "-e", "trace=openat",
+                   "-o", trace] + cmd
+        started = time.monotonic()
+        with open(os.path.join(out, "game.log"), "w") as log:
+            proc = subprocess.Popen(cmd, cwd=run_dir, env=env, stdout=log,
+                                    stderr=subprocess.STDOUT, start_new_session=True)
+            drive(screen, proc, pictures=(kind == "valid"))
+        took = time.monotonic() - started
+
+        with open(os.path.join(out, "game.log"), errors="replace") as f:
+            reports = [line.strip() for line in f
+                       if "runtime error:" in line or "Sanitizer" in line]
+        if reports:
+            raise Failure("sanitizer reports: " + "; ".join(reports[:3]))
+        heard = loud(recording)
+        if heard:
+            shutil.copy(recording, os.path.join(out, "cues.raw"))
+        if heard != (kind == "valid"):
+            raise Failure("the recording holds " + ("sound" if heard else "only silence"))
+        if strace:
+            allowed = SYSTEM_PLACES + [run_dir + "/", home + "/", recording,
+                                       os.path.dirname(os.path.abspath(game)) + "/"]
+            bad = opened_outside(trace, allowed, outside)
+            if bad:
+                raise Failure(f"{len(bad)} files opened outside the folder, first: {bad[0]}")
+            if kind == "valid" and not any(os.path.join(run_dir, "aboutshu.bmp") in line
+                                           for line in open(trace, errors="replace")):
+                raise Failure("the trace does not show the about picture read from the folder")
+        return took
+    finally:
+        if proc is not None:
+            end_group(proc)
+        for root, dirs, files in os.walk(work):
+            for n in dirs + files:
+                p = os.path.join(root, n)
+                if not os.path.islink(p):
+                    os.chmod(p, 0o700)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    game, data_dir, out = (os.path.abspath(p) for p in sys.argv[1:4])
+    kinds = sys.argv[4:] or KINDS
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    good = {}
+    for name in runtime_files():
+        with open(os.path.join(data_dir, name), "rb") as f:
+            good[name] = f.read()
+    strace = shutil.which("strace")
+    if not strace:
+        print("strace not installed: the opened files are not checked")
+    as_user = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
+
+    failures = []
+    with Xvfb("1024x768x24") as x:
+        for kind in kinds:
+            kind_out = os.path.join(out, kind.replace(" ", "-"))
+            os.makedirs(kind_out)
+            screen = Screen(x.display, kind_out)
+            try:
+                took = run_kind(kind, screen, game, good, kind_out, strace, as_user)
+                print(f"{kind}: passed in {took:.1f} s")
+            except Failure as e:
+                print(f"{kind}: FAILED: {e} (artefacts in {kind_out})")
+                failures.append(kind)
+            sys.stdout.flush()
+    if failures:
+        print(f"FAILED for: {', '.join(failures)}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
