@@ -466,6 +466,14 @@ def main():
     strace = shutil.which("strace")
     if not strace:
         print("strace not installed: the opened files are not checked")
+    else:
+        # A container may forbid tracing; the rest of the checks still hold.
+        probe = subprocess.run([strace, "-f", "-qq", "-e", "trace=openat", "-o", os.devnull,
+                                "true"], capture_output=True, text=True, timeout=30)
+        if probe.returncode != 0:
+            print(f"strace cannot trace here ({probe.stderr.strip()}): "
+                  "the opened files are not checked")
+            strace = None
     as_user = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
 
     failures = []
