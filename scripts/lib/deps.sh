@@ -14,7 +14,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
-  desktop-file-utils appstream dpkg-dev python3
+  desktop-file-utils appstream dpkg-dev python3 strace
 )
 
 # ensure_packages PKG...: installs whatever is missing. As root it runs
