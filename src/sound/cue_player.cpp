@@ -2,6 +2,7 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,61 @@ namespace shucks::sound {
 
 namespace {
 
+// SDL is looked up when the first cue is played rather than linked: linking
+// it makes the program load the whole audio, video and codec stack it
+// depends on before the first window can appear.
+#define SHUCKS_SDL_FUNCTIONS(X) \
+    X(SetMainReady)             \
+    X(SetHint)                  \
+    X(InitSubSystem)            \
+    X(QuitSubSystem)            \
+    X(EventState)               \
+    X(RWFromConstMem)           \
+    X(LoadWAV_RW)               \
+    X(FreeWAV)                  \
+    X(BuildAudioCVT)            \
+    X(ConvertAudio)             \
+    X(OpenAudioDevice)          \
+    X(CloseAudioDevice)         \
+    X(GetAudioDeviceStatus)     \
+    X(QueueAudio)               \
+    X(GetQueuedAudioSize)       \
+    X(ClearQueuedAudio)         \
+    X(PauseAudioDevice)
+
+struct Sdl {
+#define SHUCKS_SDL_POINTER(name) decltype(&SDL_##name) name = nullptr;
+    SHUCKS_SDL_FUNCTIONS(SHUCKS_SDL_POINTER)
+#undef SHUCKS_SDL_POINTER
+};
+
+// Every function the player uses, or nothing when the library or one of them
+// is missing. The library is never unloaded: SDL and the sound servers'
+// client libraries it brings in are not made to go away while the process
+// runs.
+std::optional<Sdl> LoadSdl(const std::string& name) {
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return std::nullopt;
+    }
+    Sdl sdl;
+    bool complete = true;
+#define SHUCKS_SDL_LOOKUP(name)                                                           \
+    sdl.name = reinterpret_cast<decltype(&SDL_##name)>(dlsym(library, "SDL_" #name)); \
+    complete = complete && sdl.name != nullptr;
+    SHUCKS_SDL_FUNCTIONS(SHUCKS_SDL_LOOKUP)
+#undef SHUCKS_SDL_LOOKUP
+    if (!complete) {
+        return std::nullopt;
+    }
+    // The program has its own main(); Qt owns the signals and the events.
+    sdl.SetMainReady();
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A wave whose data ends early is refused instead of played in part.
+    sdl.SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
+    return sdl;
+}
+
 // What we ask the device for; SDL may hand back something else, and every
 // cue is converted to whatever it did hand back.
 constexpr int kWantedRate = 44100;
@@ -31,16 +87,17 @@ constexpr Uint16 kWantedFrames = 512;
 constexpr auto kStallSlack = std::chrono::seconds(2);
 
 struct WaveBuffer {
+    const Sdl& sdl;
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 bytes = 0;
 
-    WaveBuffer() = default;
+    explicit WaveBuffer(const Sdl& library) : sdl(library) {}
     WaveBuffer(const WaveBuffer&) = delete;
     WaveBuffer& operator=(const WaveBuffer&) = delete;
     ~WaveBuffer() {
         if (data != nullptr) {
-            SDL_FreeWAV(data);
+            sdl.FreeWAV(data);
         }
     }
 };
@@ -81,21 +138,21 @@ bool DecodeWave(const std::string& bytes, WaveBuffer& wave) {
     if (!ChunkSizesFit(bytes)) {
         return false;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_RWops* rw = wave.sdl.RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (rw == nullptr) {
         return false;
     }
-    return SDL_LoadWAV_RW(rw, 1, &wave.spec, &wave.data, &wave.bytes) != nullptr;
+    return wave.sdl.LoadWAV_RW(rw, 1, &wave.spec, &wave.data, &wave.bytes) != nullptr;
 }
 
 // SDL's audio converter rather than an audio stream: with 2.26, a flushed
 // stream that resamples keeps its last few hundred frames to itself, and the
 // end of every cue would go unheard.
-std::vector<Uint8> Convert(const SDL_AudioSpec& from, const Uint8* data, Uint32 bytes,
+std::vector<Uint8> Convert(const Sdl& sdl, const SDL_AudioSpec& from, const Uint8* data, Uint32 bytes,
                            const SDL_AudioSpec& to) {
     std::vector<Uint8> out;
     SDL_AudioCVT cvt;
-    const int need = SDL_BuildAudioCVT(&cvt, from.format, from.channels, from.freq, to.format,
+    const int need = sdl.BuildAudioCVT(&cvt, from.format, from.channels, from.freq, to.format,
                                        to.channels, to.freq);
     if (need < 0) {
         return out;
@@ -113,7 +170,7 @@ std::vector<Uint8> Convert(const SDL_AudioSpec& from, const Uint8* data, Uint32 
     std::copy(data, data + bytes, out.begin());
     cvt.buf = out.data();
     cvt.len = static_cast<int>(bytes);
-    if (SDL_ConvertAudio(&cvt) != 0 || cvt.len_cvt <= 0) {
+    if (sdl.ConvertAudio(&cvt) != 0 || cvt.len_cvt <= 0) {
         out.clear();
         return out;
     }
@@ -123,10 +180,13 @@ std::vector<Uint8> Convert(const SDL_AudioSpec& from, const Uint8* data, Uint32 
 
 }  // namespace
 
-// The audio subsystem and the one output device, both brought up on the
-// first cue that can be played and kept until the player goes away: opening
-// a device anew for every cue would delay each start noticeably.
+// The library, the audio subsystem and the one output device, all brought
+// up on the first cue that can be played and kept until the player goes
+// away: opening a device anew for every cue would delay each start
+// noticeably.
 struct CuePlayer::Device {
+    bool looked = false;
+    std::optional<Sdl> sdl;
     bool sdlUp = false;
     SDL_AudioDeviceID id = 0;
     SDL_AudioSpec spec{};
@@ -137,32 +197,42 @@ struct CuePlayer::Device {
     ~Device() {
         Close();
         if (sdlUp) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl->QuitSubSystem(SDL_INIT_AUDIO);
         }
+    }
+
+    // The library's functions, or nullptr when it cannot be loaded (then
+    // every cue is silent, as without an audio device). Looked for once.
+    const Sdl* Library(const std::string& name) {
+        if (!looked) {
+            looked = true;
+            sdl = LoadSdl(name);
+        }
+        return sdl ? &*sdl : nullptr;
     }
 
     void Close() {
         if (id != 0) {
-            SDL_CloseAudioDevice(id);
+            sdl->CloseAudioDevice(id);
             id = 0;
         }
     }
 
     // True when a device is open and usable. Tried again on every cue, so a
-    // device that appears later is picked up.
+    // device that appears later is picked up. The library is loaded.
     bool Ready() {
         if (!sdlUp) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
                 return false;
             }
             sdlUp = true;
             // Nobody pumps SDL's event queue (Qt runs the program's events);
             // keep device notices from piling up in it.
-            SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
-            SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+            sdl->EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+            sdl->EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
         }
         // A device that was unplugged reports itself stopped: start afresh.
-        if (id != 0 && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) {
+        if (id != 0 && sdl->GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) {
             Close();
         }
         if (id == 0) {
@@ -173,7 +243,7 @@ struct CuePlayer::Device {
             wanted.samples = kWantedFrames;
             wanted.callback = nullptr;  // cues are queued
             spec = SDL_AudioSpec{};
-            id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
+            id = sdl->OpenAudioDevice(nullptr, 0, &wanted, &spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
             if (id == 0) {
                 return false;
             }
@@ -195,12 +265,12 @@ struct CuePlayer::Device {
         const auto deadline =
             Clock::now() + std::chrono::duration_cast<Clock::duration>(length) + kStallSlack;
         while (true) {
-            const Uint32 queued = SDL_GetQueuedAudioSize(id);
+            const Uint32 queued = sdl->GetQueuedAudioSize(id);
             if (queued == 0) {
                 break;
             }
             if (Clock::now() > deadline) {
-                SDL_ClearQueuedAudio(id);
+                sdl->ClearQueuedAudio(id);
                 break;
             }
             // Sleep for about half of what is left, in steps fine enough to
@@ -218,13 +288,7 @@ struct CuePlayer::Device {
 CuePlayer::CuePlayer() : CuePlayer(CueOptions{}) {}
 
 CuePlayer::CuePlayer(CueOptions options)
-    : options_(std::move(options)), device_(std::make_unique<Device>()) {
-    // The program has its own main(); Qt owns the signals and the events.
-    SDL_SetMainReady();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A wave whose data ends early is refused instead of played in part.
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
-}
+    : options_(std::move(options)), device_(std::make_unique<Device>()) {}
 
 CuePlayer::~CuePlayer() = default;
 
@@ -233,7 +297,11 @@ void CuePlayer::Play(std::string_view file) {
     if (!bytes) {
         return;
     }
-    WaveBuffer wave;
+    const Sdl* sdl = device_->Library(options_.library);
+    if (sdl == nullptr) {
+        return;
+    }
+    WaveBuffer wave(*sdl);
     if (!DecodeWave(*bytes, wave)) {
         return;
     }
@@ -252,19 +320,19 @@ void CuePlayer::Play(std::string_view file) {
         return;
     }
     const std::vector<Uint8> samples =
-        Convert(wave.spec, wave.data, frames * frameBytes, device_->spec);
+        Convert(*sdl, wave.spec, wave.data, frames * frameBytes, device_->spec);
     if (samples.empty()) {
         return;
     }
     const SDL_AudioDeviceID id = device_->id;
-    SDL_ClearQueuedAudio(id);
-    if (SDL_QueueAudio(id, samples.data(), static_cast<Uint32>(samples.size())) != 0) {
+    sdl->ClearQueuedAudio(id);
+    if (sdl->QueueAudio(id, samples.data(), static_cast<Uint32>(samples.size())) != 0) {
         return;
     }
-    SDL_PauseAudioDevice(id, 0);
+    sdl->PauseAudioDevice(id, 0);
     device_->WaitUntilPlayed(samples.size());
     // Paused between cues: the device plays silence and nothing else.
-    SDL_PauseAudioDevice(id, 1);
+    sdl->PauseAudioDevice(id, 1);
 }
 
 }  // namespace shucks::sound

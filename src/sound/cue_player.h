@@ -1,10 +1,12 @@
 // Plays a wave file of the working directory to its end (the call blocks),
-// through SDL's audio subsystem. Nothing is heard and nothing is reported
-// when there is no audio device or the file is missing or broken.
+// through SDL's audio subsystem, loaded at the first cue. Nothing is heard
+// and nothing is reported when SDL or an audio device is missing, or the
+// file is missing or broken.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace shucks::sound {
@@ -15,6 +17,8 @@ struct CueOptions {
     // A cue longer than this is cut off here, so that one odd file cannot
     // hold the whole program for minutes.
     double maxSeconds = 30.0;
+    // The shared library SDL is loaded from.
+    std::string library = "libSDL2-2.0.so.0";
 };
 
 class CuePlayer {

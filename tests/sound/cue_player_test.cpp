@@ -217,5 +217,17 @@ TEST_F(CuePlayerTest, WithoutADeviceNothingIsOpenedAndALaterDeviceIsUsed) {
     EXPECT_NEAR(sounds[0].Seconds(), 0.1, kLengthSlack);
 }
 
+TEST_F(CuePlayerTest, WithoutTheLibraryEveryCueIsSilent) {
+    WriteCue("cue.wav", Tone{.seconds = 0.1});
+    CueOptions options{Cues()};
+    options.library = "libshucks-no-such-sdl.so.0";
+    {
+        CuePlayer player(options);
+        player.Play("cue.wav");
+        player.Play("cue.wav");
+    }
+    EXPECT_FALSE(fs::exists(Recording()));
+}
+
 }  // namespace
 }  // namespace shucks::testing
