@@ -503,6 +503,13 @@ void Game::ResumeIfPaused() {
     }
 }
 
+void Game::CloseRequested() {
+    if (ended_) {
+        return;
+    }
+    Farewell();
+}
+
 void Game::AboutMenu() {
     if (ended_ || !MenuEnabled(Menu::About)) {
         return;

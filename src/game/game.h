@@ -112,6 +112,9 @@ class Game {
     void KeyPress();
     void PauseGame();
     void ResumeGame();
+    // The window asked to close from outside the game (the window manager's
+    // close button, a log-out): the same goodbye as Exit Game, in any state.
+    void CloseRequested();
 
   private:
     void Cue(std::string_view file);

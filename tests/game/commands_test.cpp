@@ -238,6 +238,18 @@ TEST_F(Commands, ExitGameShowsTheFarewellAndEnds) {
     }
 }
 
+// Closing the window from outside says goodbye like Exit Game, even while the
+// game runs and its menu is locked, and only once.
+TEST_F(Commands, CloseFromOutsideShowsTheFarewellAndEnds) {
+    Start(DealOfRanks({6}));
+    ASSERT_FALSE(game().MenuEnabled(Menu::Game));
+    game().CloseRequested();
+    EXPECT_EQ(host().TakeEvents(), (std::vector<HostEvent>{ev::Farewell(), ev::End()}));
+    EXPECT_TRUE(game().Ended());
+    game().CloseRequested();
+    EXPECT_TRUE(host().TakeEvents().empty());
+}
+
 TEST_F(Commands, NothingHappensAfterTheEnd) {
     StartBoard(FacesAround(7, 3, 3, 10));
     Discard(5);
