@@ -27,20 +27,44 @@ ImageControl::ImageControl(const QString& name, const QRect& design, QWidget* pa
     setGeometry(design_);
 }
 
+QSize ImageControl::PictureSize(const Picture& picture) {
+    switch (picture.kind) {
+        case Picture::Kind::Blank:
+            return {cards::kCardWidth, cards::kCardHeight};
+        case Picture::Kind::Card:
+            return picture.index >= 0 && picture.index <= 52
+                       ? QSize(cards::kCardWidth, cards::kCardHeight)
+                       : QSize();
+        case Picture::Kind::Pile:
+            return picture.index >= 0 && picture.index <= 9
+                       ? QSize(cards::kPileWidth, cards::kPileHeight)
+                       : QSize();
+        case Picture::Kind::Icon:
+            return {cards::kIconSize, cards::kIconSize};
+        case Picture::Kind::None:
+            break;
+    }
+    return {};
+}
+
 void ImageControl::SetPicture(const Picture& picture) {
     if (fixed_ == nullptr && picture == picture_) {
         return;
     }
     fixed_ = nullptr;
+    fixedSize_ = QSize();
     picture_ = picture;
+    cached_ = QPixmap();
     cachedDpr_ = 0.0;
     UpdateSize();
     update();
 }
 
-void ImageControl::SetFixedPicture(PixmapSource source) {
+void ImageControl::SetFixedPicture(PixmapSource source, QSize size) {
     fixed_ = std::move(source);
+    fixedSize_ = size;
     picture_ = Picture::none();
+    cached_ = QPixmap();
     cachedDpr_ = 0.0;
     UpdateSize();
     update();
@@ -109,11 +133,11 @@ QPixmap ImageControl::CurrentPixmap() const {
 
 void ImageControl::UpdateSize() {
     QSize size = design_.size();
-    if (!stretch_ && HasPicture()) {
-        const QPixmap pixmap = CurrentPixmap();
-        if (!pixmap.isNull()) {
+    if (!stretch_) {
+        const QSize picture = fixed_ != nullptr ? fixedSize_ : PictureSize(picture_);
+        if (!picture.isEmpty()) {
             const int frame = border_ ? 2 * kBorderWidth : 0;
-            size = pixmap.deviceIndependentSize().toSize() + QSize(frame, frame);
+            size = picture + QSize(frame, frame);
         }
     }
     setGeometry(QRect(design_.topLeft(), size));

@@ -24,12 +24,17 @@ class ImageControl : public QWidget {
     // device pixel ratio.
     using PixmapSource = std::function<QPixmap(qreal dpr)>;
 
+    // The logical size of the pixmap a picture value stands for, known
+    // without drawing it; empty for a value with no pixmap.
+    static QSize PictureSize(const Picture& picture);
+
     // `design` is the control's place and size in logical pixels; `index`
     // < 0 for a control that is not part of an array.
     ImageControl(const QString& name, const QRect& design, QWidget* parent, int index = -1);
 
     void SetPicture(const Picture& picture);
-    void SetFixedPicture(PixmapSource source);
+    // `size` is the logical size of the pixmaps `source` draws.
+    void SetFixedPicture(PixmapSource source, QSize size);
     void SetShown(bool shown);
     void SetImageEnabled(bool enabled);
     void SetDraggable(bool draggable);
@@ -84,6 +89,7 @@ class ImageControl : public QWidget {
     QRect design_;
     Picture picture_;
     PixmapSource fixed_;
+    QSize fixedSize_;
     bool enabled_ = true;
     bool draggable_ = false;
     bool stretch_ = false;
@@ -93,7 +99,9 @@ class ImageControl : public QWidget {
     ClickTracker click_;
     std::function<bool()> dragPolicy_;
 
-    // The last pixmap fetched and the ratio it was drawn for.
+    // The last pixmap fetched and the ratio it was drawn for. Pictures are
+    // fetched when first painted, so that a control that is never seen
+    // never has its picture drawn.
     mutable QPixmap cached_;
     mutable qreal cachedDpr_ = 0.0;
 };

@@ -1,17 +1,12 @@
 // The program: the card table, its start-up, then the event loop.
 #include <QApplication>
-#include <QIcon>
 
-#include "cards/card_pictures.h"
 #include "table_window.h"
 
 int main(int argc, char** argv) {
     // Qt takes its own options; the game has none.
     QApplication app(argc, argv);
-    QIcon icon;
-    icon.addPixmap(shucks::cards::KingIcon(shucks::cards::kIconSize, 1.0));
-    icon.addPixmap(shucks::cards::KingIcon(shucks::cards::kIconSize, 2.0));
-    QApplication::setWindowIcon(icon);
+    shucks::ui::SetProgramIconAfterFirstWindow();
 
     shucks::ui::TableWindow window;
     // The about window is shown on its own: the table appears after it closes.

@@ -1,5 +1,7 @@
 #include "table_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -13,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "cards/card_pictures.h"
 #include "control_mime.h"
@@ -92,6 +95,43 @@ bool IsCharacterKey(const QKeyEvent& event) {
 }
 
 }  // namespace
+
+// ---- The icon --------------------------------------------------------------------------------
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    icon.addPixmap(cards::KingIcon(cards::kIconSize, 1.0));
+    icon.addPixmap(cards::KingIcon(cards::kIconSize, 2.0));
+    return icon;
+}
+
+namespace {
+
+class IconAfterFirstExpose final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            // Queued, so that the window is painted first.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QApplication::setWindowIcon(ProgramIcon()); },
+                Qt::QueuedConnection);
+            deleteLater();
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void SetProgramIconAfterFirstWindow() {
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new IconAfterFirstExpose(app));
+}
 
 // ---- Hooks -------------------------------------------------------------------------------------
 
@@ -174,7 +214,7 @@ TableWindow::TableWindow(UniformSource& rng, Clock& clock, WindowHooks hooks, QW
 }
 
 TableWindow::~TableWindow() {
-    if (busy_) {
+    if (cursorOverridden_) {
         QGuiApplication::restoreOverrideCursor();
     }
 }
@@ -184,11 +224,6 @@ void TableWindow::Build() {
     setWindowTitle(QStringLiteral("Shucks Solitaire"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setFocusPolicy(Qt::NoFocus);
-
-    QIcon icon;
-    icon.addPixmap(cards::KingIcon(cards::kIconSize, 1.0));
-    icon.addPixmap(cards::KingIcon(cards::kIconSize, 2.0));
-    setWindowIcon(icon);
 
     BuildMenus();
     table_ = new TableArea(this);
@@ -213,7 +248,8 @@ void TableWindow::BuildControls() {
     // Later controls are drawn over earlier ones, so they are made in this order.
     auto corner = [this](const char* name, const Place& place, int which) {
         auto* image = new ImageControl(QString::fromLatin1(name), place.Pixels(), table_);
-        image->SetFixedPicture([which](qreal dpr) { return cards::CornerPicture(which, dpr); });
+        image->SetFixedPicture([which](qreal dpr) { return cards::CornerPicture(which, dpr); },
+                               QSize(cards::kCornerWidth, cards::kCornerHeight));
         return image;
     };
     corner("Image4", kImage4, kBottomLeft);
@@ -318,6 +354,17 @@ void TableWindow::BuildMenus() {
     }
 }
 
+void TableWindow::setVisible(bool visible) {
+    // Set before the window first exists on the screen, not at construction:
+    // a window opened over the table before it is shown (the about window)
+    // would take the icon over and have it drawn before it can appear.
+    if (visible && !iconSet_) {
+        iconSet_ = true;
+        setWindowIcon(ProgramIcon());
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void TableWindow::StartUp() {
     Run([this] { game_->StartUp(); });
 }
@@ -401,8 +448,18 @@ void TableWindow::SetBusyCursor(bool busy) {
     }
     busy_ = busy;
     if (busy) {
+        // A busy spell while none of the program's windows is on the screen
+        // (the deal before the about window) shows no cursor; setting one
+        // would only load the cursor theme before the first window appears.
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        if (std::none_of(windows.begin(), windows.end(),
+                         [](const QWindow* w) { return w->isVisible(); })) {
+            return;
+        }
+        cursorOverridden_ = true;
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
+    } else if (cursorOverridden_) {
+        cursorOverridden_ = false;
         QGuiApplication::restoreOverrideCursor();
     }
 }

@@ -16,6 +16,7 @@
 #include "windows/windows.h"
 
 class QAction;
+class QIcon;
 class QLabel;
 class QMenu;
 
@@ -23,6 +24,15 @@ namespace shucks::ui {
 
 class ImageControl;
 class TableArea;
+
+// The program's icon, the King, at 100 % and 200 %.
+QIcon ProgramIcon();
+
+// Makes ProgramIcon() the application's icon as soon as the first window has
+// been put on the screen. Drawing the icon takes the font machinery, which
+// would hold that first window back; Qt hands the icon to every window that
+// is already open.
+void SetProgramIconAfterFirstWindow();
 
 // The windows the table opens and its ways out. Real() gives the program's
 // own; tests swap in recorders.
@@ -75,6 +85,8 @@ class TableWindow final : public QMainWindow, public Host {
     void ShowHelp() override;
     void EndProgram() override;
 
+    void setVisible(bool visible) override;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -108,7 +120,9 @@ class TableWindow final : public QMainWindow, public Host {
     QAction* helpAction_ = nullptr;
 
     bool busy_ = false;
+    bool cursorOverridden_ = false;
     bool dragging_ = false;
+    bool iconSet_ = false;
     std::vector<std::function<void()>> dropsDuringDrag_;
 };
 

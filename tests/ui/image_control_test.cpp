@@ -2,6 +2,9 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
+#include <vector>
+
+#include "cards/card_pictures.h"
 
 #include "table_fixture.h"
 
@@ -91,6 +94,36 @@ class ImageControlTest : public QObject {
         image.SetStretch(false);
         image.SetPicture(Picture::none());
         QCOMPARE(image.geometry(), kDesign);
+    }
+
+    // The control sizes itself without drawing the picture; the size it
+    // assumes must be the one the drawn pixmap has.
+    void pictureSizeWithoutDrawingMatchesThePixmap() {
+        std::vector<Picture> pictures{Picture::none(), Picture::blank(), Picture::icon(),
+                                      Picture::card(-1), Picture::card(53), Picture::pile(-1),
+                                      Picture::pile(10)};
+        for (std::int16_t id = 0; id <= 52; ++id) {
+            pictures.push_back(Picture::card(id));
+        }
+        for (std::int16_t n = 0; n <= 9; ++n) {
+            pictures.push_back(Picture::pile(n));
+        }
+        for (const qreal dpr : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+            for (const Picture& picture : pictures) {
+                const QPixmap pixmap = cards::PictureFor(picture, dpr);
+                const QSize expected =
+                    pixmap.isNull() ? QSize() : pixmap.deviceIndependentSize().toSize();
+                QVERIFY2(ImageControl::PictureSize(picture) == expected,
+                         qPrintable(QStringLiteral("kind %1 index %2 at %3")
+                                        .arg(static_cast<int>(picture.kind))
+                                        .arg(picture.index)
+                                        .arg(dpr)));
+            }
+            for (int corner = 0; corner < 4; ++corner) {
+                QCOMPARE(cards::CornerPicture(corner, dpr).deviceIndependentSize().toSize(),
+                         QSize(cards::kCornerWidth, cards::kCornerHeight));
+            }
+        }
     }
 
     void drawsPictureFrameAndStretch() {

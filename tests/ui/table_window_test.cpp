@@ -164,6 +164,22 @@ class TableWindowTest : public QObject {
         QCOMPARE(caption->palette().color(QPalette::WindowText), QColor(Qt::black));
     }
 
+    void programIconArrivesWithTheFirstWindow() {
+        QVERIFY(QApplication::windowIcon().isNull());
+        SetProgramIconAfterFirstWindow();
+        QDialog first;
+        first.resize(100, 100);
+        QCoreApplication::processEvents();
+        QVERIFY(QApplication::windowIcon().isNull());  // nothing on the screen yet
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QTRY_VERIFY(!QApplication::windowIcon().isNull());
+        QCOMPARE(QApplication::windowIcon().availableSizes().size(), 2);
+        // The window that was already open hands it on to the windowing system.
+        QVERIFY(!first.windowHandle()->icon().isNull());
+        QApplication::setWindowIcon(QIcon());
+    }
+
     void controlsInDrawingOrder() {
         Table t(StuckBoardDeal());
         QStringList order;
