@@ -25,14 +25,17 @@ QImage LoadBitmap(std::string_view name) {
     const QByteArray data =
         QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
 
-    // Only the header is read here: the size it declares decides whether the
+    // The header is read first: the size it declares decides whether the
     // pixels are decoded at all.
     QBuffer header;
     header.setData(data);
     if (!header.open(QIODevice::ReadOnly)) {
         return {};
     }
+    // The format is known: without this, Qt loads every image format plugin
+    // (and the JPEG library) to ask whether one of them reads bitmaps too.
     QImageReader reader(&header, "BMP");
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > kMaxBitmapSide ||
         size.height() > kMaxBitmapSide) {
@@ -40,7 +43,7 @@ QImage LoadBitmap(std::string_view name) {
     }
 
     QImage image;
-    if (!image.loadFromData(data, "BMP")) {
+    if (!reader.read(&image)) {
         return {};
     }
     return image;
