@@ -25,17 +25,14 @@ QImage LoadBitmap(std::string_view name) {
     const QByteArray data =
         QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
 
-    // The header is read first: the size it declares decides whether the
+    // Only the header is read here: the size it declares decides whether the
     // pixels are decoded at all.
     QBuffer header;
     header.setData(data);
     if (!header.open(QIODevice::ReadOnly)) {
         return {};
     }
-    // The format is known: without this, Qt loads every image format plugin
-    // (and the JPEG library) to ask whether one of them reads bitmaps too.
     QImageReader reader(&header, "BMP");
-    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > kMaxBitmapSide ||
         size.height() > kMaxBitmapSide) {
@@ -43,7 +40,7 @@ QImage LoadBitmap(std::string_view name) {
     }
 
     QImage image;
-    if (!reader.read(&image)) {
+    if (!image.loadFromData(data, "BMP")) {
         return {};
     }
     return image;
