@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -181,8 +182,10 @@ void TableArea::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+// The second press of a double click is no second click on the table: a
+// double click pauses or resumes once, as a single click does.
 void TableArea::mouseDoubleClickEvent(QMouseEvent* event) {
-    mousePressEvent(event);
+    event->accept();
 }
 
 void TableArea::dragEnterEvent(QDragEnterEvent* event) {
@@ -385,6 +388,18 @@ void TableWindow::Sync() {
     aboutAction_->setEnabled(c.menuEnabled[static_cast<int>(Menu::About)]);
     helpAction_->setEnabled(c.menuEnabled[static_cast<int>(Menu::Help)]);
     soundMenu_->menuAction()->setEnabled(c.menuEnabled[static_cast<int>(Menu::Sound)]);
+}
+
+// Only the game ends the program. A close from outside (the window manager,
+// a log-out) takes the game's own way out, through the farewell window.
+void TableWindow::closeEvent(QCloseEvent* event) {
+    if (game_->Ended()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    QMetaObject::invokeMethod(
+        this, [this] { Run([this] { game_->CloseRequested(); }); }, Qt::QueuedConnection);
 }
 
 void TableWindow::Run(const std::function<void()>& call) {

@@ -89,6 +89,7 @@ class TableWindow final : public QMainWindow, public Host {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void Build();

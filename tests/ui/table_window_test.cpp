@@ -363,6 +363,32 @@ class TableWindowTest : public QObject {
         QCOMPARE(t.answers().Seen().size(), std::size_t{0});
     }
 
+    // A double click arrives as press, release, double click, release (sent
+    // here through the window, as the platform sends it); the double click
+    // must not count as a second click, which would undo the first.
+    void doubleClickOnTheTableTogglesOnce() {
+        Table t(StuckBoardDeal());
+        t.NewGame();
+        const QPoint at = t.w().Table()->mapTo(&t.w(), QPoint(20, 300));
+        QTest::mouseDClick(t.w().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(t.Paused());
+        QTest::mouseDClick(t.w().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(t.Running());
+    }
+
+    // A close from outside (the window manager) is no way around the
+    // farewell: the window stays until the game has said goodbye.
+    void closeFromOutsideSaysFarewell() {
+        Table t(StuckBoardDeal());
+        t.NewGame();
+        QVERIFY(t.Running());
+        QVERIFY(!t.w().close());
+        QVERIFY(t.w().isVisible());
+        QTRY_COMPARE(t.record().events, (std::vector<std::string>{"about", "farewell", "quit"}));
+        QVERIFY(t.game().Ended());
+        QVERIFY(!t.w().isVisible());
+    }
+
     void clicksToggleOnlyOnTheBareTable() {
         Table t(StuckBoardDeal());
         TableWindow& w = t.w();
