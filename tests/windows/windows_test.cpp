@@ -18,6 +18,7 @@
 
 #include "game/random.h"
 #include "windows/assembly.h"
+#include "windows/bitmap.h"
 #include "windows/dialogs.h"
 #include "windows/windows.h"
 
@@ -157,6 +158,39 @@ class WindowsTest : public QObject {
     void cleanup() {
         QDir::setCurrent(home_);
         dir_.reset();
+    }
+
+    // Plain 24-bit bitmaps take a quicker way than Qt's reader; whichever
+    // way a file goes, the picture must be the one Qt reads from it.
+    void bitmapsReadAsQtReadsThem_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const QSize size : {QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(5, 7), QSize(6, 1),
+                                 QSize(369, 423)}) {
+            QImage picture = TestPicture(size.width(), size.height());
+            picture.setDotsPerMeterX(3780);
+            picture.setDotsPerMeterY(2835);
+            const QByteArray bytes = BmpBytes(picture);
+            QCOMPARE(bytes.at(28), char(24));  // what the quick way is for
+            QTest::addRow("%dx%d", size.width(), size.height()) << bytes;
+        }
+        const QImage indexed = TestPicture(9, 4).convertToFormat(QImage::Format_Indexed8);
+        QTest::addRow("8 bits") << BmpBytes(indexed);
+    }
+
+    void bitmapsReadAsQtReadsThem() {
+        QFETCH(QByteArray, bytes);
+        WriteFile("aboutshu.bmp", bytes);
+        const QImage ours = windows::LoadBitmap("aboutshu.bmp");
+        const QImage qt = QImage::fromData(bytes, "BMP");
+        QCOMPARE(ours.isNull(), qt.isNull());
+        if (qt.isNull()) {
+            return;
+        }
+        QCOMPARE(ours.format(), qt.format());
+        QCOMPARE(ours.size(), qt.size());
+        QVERIFY(ours == qt);
+        QCOMPARE(ours.dotsPerMeterX(), qt.dotsPerMeterX());
+        QCOMPARE(ours.dotsPerMeterY(), qt.dotsPerMeterY());
     }
 
     void helpShowsTheFile_data() {
