@@ -261,6 +261,10 @@ def drive(screen, proc, pictures):
         def probe():
             alive()
             s = screen.grab("_polling")
+            # Mapped but not yet painted, the window is still black; its OK
+            # button is drawn by the first paint, so wait for the button.
+            if s.fraction(skip, (0, 0, 0), 4) > 0.9:
+                return None
             share = grey_share(s, rect, skip)
             return (s, share) if share > 0.97 or share < 0.5 else None
 
