@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "files/runtime_files.h"
@@ -80,7 +81,9 @@ QImage LoadBitmap(std::string_view name) {
         return {};
     }
     QImageReader reader(&header, "BMP");
-    const QSize size = reader.size();
+    // A bitmap stored top row first declares a negative height.
+    const QSize declared = reader.size();
+    const QSize size(declared.width(), std::abs(declared.height()));
     if (!size.isValid() || size.isEmpty() || size.width() > kMaxBitmapSide ||
         size.height() > kMaxBitmapSide) {
         return {};

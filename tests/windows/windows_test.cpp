@@ -148,6 +148,26 @@ void CheckComplete(QWidget* w, const QImage& picture) {
 class WindowsTest : public QObject {
     Q_OBJECT
 
+    // The same 24-bit bitmap stored top row first, as some programs write
+    // them: a negative height, and the rows in the other order.
+    static QByteArray TopDown(const QByteArray& bottomUp) {
+        const auto at = [&](int i) { return static_cast<unsigned char>(bottomUp.at(i)); };
+        const int offset = at(10) | at(11) << 8 | at(12) << 16 | at(13) << 24;
+        const int width = at(18) | at(19) << 8;
+        const int height = at(22) | at(23) << 8;
+        const int stride = (width * 3 + 3) / 4 * 4;
+        QByteArray out = bottomUp;
+        const qint32 negative = -height;
+        for (int i = 0; i < 4; ++i) {
+            out[22 + i] = static_cast<char>((static_cast<quint32>(negative) >> (8 * i)) & 0xFF);
+        }
+        for (int y = 0; y < height; ++y) {
+            out.replace(offset + y * stride, stride,
+                        bottomUp.mid(offset + (height - 1 - y) * stride, stride));
+        }
+        return out;
+    }
+
   private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
@@ -175,6 +195,7 @@ class WindowsTest : public QObject {
         }
         const QImage indexed = TestPicture(9, 4).convertToFormat(QImage::Format_Indexed8);
         QTest::addRow("8 bits") << BmpBytes(indexed);
+        QTest::addRow("top-down") << TopDown(BmpBytes(TestPicture(5, 7)));
     }
 
     void bitmapsReadAsQtReadsThem() {
