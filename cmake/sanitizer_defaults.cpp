@@ -3,9 +3,13 @@
 // whether or not ctest passes an environment.
 extern "C" {
 
-const char* __asan_default_options() { return "detect_leaks=1"; }
+const char* __asan_default_options() {
+    return "detect_leaks=1";
+}
 
-const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
 
 // Allocations system libraries make once and keep for the life of the process.
 const char* __lsan_default_suppressions() {
@@ -14,5 +18,4 @@ const char* __lsan_default_suppressions() {
            "leak:libX11.so\n"
            "leak:libxcb.so\n";
 }
-
 }

@@ -65,7 +65,9 @@ bool Memory(pid_t pid, long& peak, long& current) {
     return peak > 0 && current > 0;
 }
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 // 0 once the window is mapped and the figures are printed, 1 otherwise.
 int WaitForMap(Display* dpy, pid_t pid, const std::string& wanted, Clock::time_point start,

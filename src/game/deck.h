@@ -28,7 +28,9 @@ constexpr std::int16_t RankOf(int id) {
 }
 
 // Suit of card id 1..52: 0 spades, 1 diamonds, 2 clubs, 3 hearts.
-constexpr int SuitOf(int id) { return (id - 1) / 13; }
+constexpr int SuitOf(int id) {
+    return (id - 1) / 13;
+}
 
 inline constexpr std::int16_t kJack = 11;
 inline constexpr std::int16_t kQueen = 12;

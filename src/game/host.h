@@ -10,10 +10,10 @@ namespace shucks {
 
 // Message box types and answers, with the values of the classic dialog API.
 namespace msg {
-inline constexpr std::int16_t YesNo = 4;        // Yes and No, no icon, Yes the default
-inline constexpr std::int16_t Stop = 16;        // OK, stop icon
-inline constexpr std::int16_t Question = 32;    // OK, question-mark icon
-inline constexpr std::int16_t Exclamation = 48; // OK, exclamation icon
+inline constexpr std::int16_t YesNo = 4;         // Yes and No, no icon, Yes the default
+inline constexpr std::int16_t Stop = 16;         // OK, stop icon
+inline constexpr std::int16_t Question = 32;     // OK, question-mark icon
+inline constexpr std::int16_t Exclamation = 48;  // OK, exclamation icon
 
 inline constexpr std::int16_t Ok = 1;
 inline constexpr std::int16_t Yes = 6;
@@ -21,7 +21,7 @@ inline constexpr std::int16_t No = 7;
 }  // namespace msg
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Plays a wave file by bare name to its end. Only called while SoundOn is 1.

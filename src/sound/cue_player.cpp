@@ -60,7 +60,7 @@ std::optional<Sdl> LoadSdl(const std::string& name) {
     }
     Sdl sdl;
     bool complete = true;
-#define SHUCKS_SDL_LOOKUP(name)                                                           \
+#define SHUCKS_SDL_LOOKUP(name)                                                       \
     sdl.name = reinterpret_cast<decltype(&SDL_##name)>(dlsym(library, "SDL_" #name)); \
     complete = complete && sdl.name != nullptr;
     SHUCKS_SDL_FUNCTIONS(SHUCKS_SDL_LOOKUP)
@@ -148,8 +148,8 @@ bool DecodeWave(const std::string& bytes, WaveBuffer& wave) {
 // SDL's audio converter rather than an audio stream: with 2.26, a flushed
 // stream that resamples keeps its last few hundred frames to itself, and the
 // end of every cue would go unheard.
-std::vector<Uint8> Convert(const Sdl& sdl, const SDL_AudioSpec& from, const Uint8* data, Uint32 bytes,
-                           const SDL_AudioSpec& to) {
+std::vector<Uint8> Convert(const Sdl& sdl, const SDL_AudioSpec& from, const Uint8* data,
+                           Uint32 bytes, const SDL_AudioSpec& to) {
     std::vector<Uint8> out;
     SDL_AudioCVT cvt;
     const int need = sdl.BuildAudioCVT(&cvt, from.format, from.channels, from.freq, to.format,

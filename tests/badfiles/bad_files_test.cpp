@@ -54,8 +54,8 @@ std::string Bitmap(int w, int h) {
     std::string s = "BM" + Le(static_cast<std::uint32_t>(54 + pixels.size()), 4) + Le(0, 4) +
                     Le(54, 4) + Le(40, 4) + Le(static_cast<std::uint32_t>(w), 4) +
                     Le(static_cast<std::uint32_t>(h), 4) + Le(1, 2) + Le(24, 2) + Le(0, 4) +
-                    Le(static_cast<std::uint32_t>(pixels.size()), 4) + Le(2835, 4) +
-                    Le(2835, 4) + Le(0, 4) + Le(0, 4);
+                    Le(static_cast<std::uint32_t>(pixels.size()), 4) + Le(2835, 4) + Le(2835, 4) +
+                    Le(0, 4) + Le(0, 4);
     return s + pixels;
 }
 
@@ -110,10 +110,10 @@ const Reader kHelp{"shucks!.hep",
 const Reader kBitmap{"", [] { return Bitmap(40, 30); },
                      [] {
                          std::string s = Bitmap(4, 4);
-                         Put(s, 2, 0xFFFFFFFFu, 4);    // file size
-                         Put(s, 18, 1000000u, 4);      // width
-                         Put(s, 22, 1000000u, 4);      // height
-                         Put(s, 34, 0xFFFFFFF0u, 4);   // image size
+                         Put(s, 2, 0xFFFFFFFFu, 4);   // file size
+                         Put(s, 18, 1000000u, 4);     // width
+                         Put(s, 22, 1000000u, 4);     // height
+                         Put(s, 34, 0xFFFFFFF0u, 4);  // image size
                          return s;
                      }};
 const Reader kWave{"cue.wav", [] { return Wave(0.15); },
@@ -240,12 +240,12 @@ Seen OpenAndClose(const std::function<void()>& open) {
 class BadFilesTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir root_;
     fs::path dir_;
     QString oldDir_;
 
-private slots:
+  private slots:
     void init() {
         QVERIFY(root_.isValid());
         dir_ = fs::path(root_.path().toStdString()) / QTest::currentDataTag();

@@ -79,10 +79,10 @@ bool Same(const shucks::test::GameSnapshot& x, const shucks::test::GameSnapshot&
     const auto& b = y.state;
     if (a.DeckCard != b.DeckCard || a.DeckRank != b.DeckRank || a.DealCount != b.DealCount ||
         a.BoxRank != b.BoxRank || a.CardInHand != b.CardInHand || a.DealReady != b.DealReady ||
-        a.BoardFull != b.BoardFull || a.RemovalPhase != b.RemovalPhase ||
-        a.NoMoves != b.NoMoves || a.PairPending != b.PairPending || a.Marked != b.Marked ||
-        a.DraggedBox != b.DraggedBox || a.GameInProgress != b.GameInProgress ||
-        x.ended != y.ended || x.controls.menuEnabled != y.controls.menuEnabled) {
+        a.BoardFull != b.BoardFull || a.RemovalPhase != b.RemovalPhase || a.NoMoves != b.NoMoves ||
+        a.PairPending != b.PairPending || a.Marked != b.Marked || a.DraggedBox != b.DraggedBox ||
+        a.GameInProgress != b.GameInProgress || x.ended != y.ended ||
+        x.controls.menuEnabled != y.controls.menuEnabled) {
         return false;
     }
     for (int i = 0; i < shucks::kBoxCount; ++i) {
@@ -100,7 +100,9 @@ bool Same(const shucks::test::GameSnapshot& x, const shucks::test::GameSnapshot&
            SameImage(x.controls.blankcard, y.controls.blankcard);
 }
 
-bool ValidBox(int box) { return box >= 0 && box < shucks::kBoxCount; }
+bool ValidBox(int box) {
+    return box >= 0 && box < shucks::kBoxCount;
+}
 
 bool IsRefusal(const HostEvent& e) {
     return e.kind == HostEvent::Kind::Message && e.title == "Moron ALERT Box";
@@ -120,7 +122,9 @@ struct Step {
     const char* name = "";
 };
 
-Verdict If(bool sent) { return sent ? Verdict::Sent : Verdict::Blocked; }
+Verdict If(bool sent) {
+    return sent ? Verdict::Sent : Verdict::Blocked;
+}
 
 Verdict MenuVerdict(bool enabled, std::int16_t index, int items) {
     if (!enabled) {

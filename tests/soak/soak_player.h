@@ -30,23 +30,23 @@ namespace shucks::soak {
 
 // Moves the seed on by one at every shuffle, so game n plays deal n.
 class SteppingClock final : public Clock {
-public:
+  public:
     double SecondsSinceMidnight() override {
         const double t = 1000.0 + (static_cast<double>(calls_ % kSeedCount) + 0.5) / kSeedCount;
         ++calls_;
         return t;
     }
 
-private:
+  private:
     long calls_ = 0;
 };
 
 struct SoakResult {
-    int games = 0;           // end-of-game questions answered
-    long steps = 0;          // moves delivered
+    int games = 0;   // end-of-game questions answered
+    long steps = 0;  // moves delivered
     int wins = 0;
-    int otherBoxes = 0;      // message boxes that were no end-of-game question
-    int stuck = 0;           // times the player found no move in a running game
+    int otherBoxes = 0;               // message boxes that were no end-of-game question
+    int stuck = 0;                    // times the player found no move in a running game
     std::vector<std::string> faults;  // first few broken invariants or widget mismatches
     bool farewell = false;
     bool quit = false;
@@ -57,7 +57,7 @@ namespace detail {
 
 // Answers each message box as soon as it is on screen, by clicking its button.
 class Answerer final : public QObject {
-public:
+  public:
     Answerer(int games, SoakResult& result) : games_(games), result_(result) {
         qApp->installEventFilter(this);
     }
@@ -87,7 +87,7 @@ public:
         return false;
     }
 
-private:
+  private:
     int games_;
     SoakResult& result_;
 };

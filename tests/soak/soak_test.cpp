@@ -20,7 +20,7 @@ int GamesToPlay() {
 class SoakTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void manyGamesKeepTheTableSound() {
         const int games = GamesToPlay();
         shucks::soak::SoakOptions options;

@@ -99,7 +99,7 @@ class ImageControlTest : public QObject {
     // The control sizes itself without drawing the picture; the size it
     // assumes must be the one the drawn pixmap has.
     void pictureSizeWithoutDrawingMatchesThePixmap() {
-        std::vector<Picture> pictures{Picture::none(), Picture::blank(), Picture::icon(),
+        std::vector<Picture> pictures{Picture::none(),   Picture::blank(),  Picture::icon(),
                                       Picture::card(-1), Picture::card(53), Picture::pile(-1),
                                       Picture::pile(10)};
         for (std::int16_t id = 0; id <= 52; ++id) {

@@ -184,8 +184,8 @@ class WindowsTest : public QObject {
     // way a file goes, the picture must be the one Qt reads from it.
     void bitmapsReadAsQtReadsThem_data() {
         QTest::addColumn<QByteArray>("bytes");
-        for (const QSize size : {QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(5, 7), QSize(6, 1),
-                                 QSize(369, 423)}) {
+        for (const QSize size :
+             {QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(5, 7), QSize(6, 1), QSize(369, 423)}) {
             QImage picture = TestPicture(size.width(), size.height());
             picture.setDotsPerMeterX(3780);
             picture.setDotsPerMeterY(2835);
