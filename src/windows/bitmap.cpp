@@ -63,6 +63,21 @@ QImage DecodePlain24(const std::string& b) {
     return image;
 }
 
+// An uncompressed bitmap that ends before its last row: Qt's reader would
+// hand back the missing rows filled with whatever memory held before.
+bool PixelsMissing(const std::string& b) {
+    if (b.size() < 34 || b[0] != 'B' || b[1] != 'M' || Little(b, 14, 4) < 40 ||
+        Little(b, 30, 4) != 0) {
+        return false;
+    }
+    const std::uint64_t width = Little(b, 18, 4);
+    const auto height = static_cast<std::int32_t>(Little(b, 22, 4));
+    const std::uint64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
+    const std::uint64_t bits = Little(b, 28, 2);
+    const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+    return Little(b, 10, 4) + stride * rows > b.size();
+}
+
 }  // namespace
 
 QImage LoadBitmap(std::string_view name) {
@@ -89,6 +104,9 @@ QImage LoadBitmap(std::string_view name) {
         return {};
     }
 
+    if (PixelsMissing(*bytes)) {
+        return {};
+    }
     if (QImage plain = DecodePlain24(*bytes); !plain.isNull()) {
         return plain;
     }

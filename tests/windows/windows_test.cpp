@@ -214,6 +214,25 @@ class WindowsTest : public QObject {
         QCOMPARE(ours.dotsPerMeterY(), qt.dotsPerMeterY());
     }
 
+    // A bitmap cut short in its pixels shows no picture rather than rows of
+    // whatever memory the reader had; cut inside the headers, the same.
+    void truncatedBitmapsShowNoPicture_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray rgb = BmpBytes(TestPicture(40, 30));
+        const QByteArray indexed =
+            BmpBytes(TestPicture(40, 30).convertToFormat(QImage::Format_Indexed8));
+        QTest::addRow("24 bits, last row short") << rgb.left(rgb.size() - 1);
+        QTest::addRow("24 bits, half the rows") << rgb.left(rgb.size() / 2);
+        QTest::addRow("8 bits, half the rows") << indexed.left(indexed.size() / 2);
+        QTest::addRow("top-down, half the rows") << TopDown(rgb).left(rgb.size() / 2);
+        QTest::addRow("inside the headers") << rgb.left(30);
+    }
+    void truncatedBitmapsShowNoPicture() {
+        QFETCH(QByteArray, bytes);
+        WriteFile("aboutshu.bmp", bytes);
+        QVERIFY(windows::LoadBitmap("aboutshu.bmp").isNull());
+    }
+
     void helpShowsTheFile_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("shown");
