@@ -5,6 +5,7 @@ tests; standard library only."""
 
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -31,33 +32,38 @@ def poll(what, probe, timeout, interval=0.05):
 
 
 class Xvfb:
-    """A private X server on the first free display from :100 up."""
+    """A private X server. Xvfb picks a free display itself and reports its
+    number once it accepts connections, so servers started together never
+    collide."""
 
-    def __init__(self, size="1024x768x24", first=100, last=160):
+    def __init__(self, size="1024x768x24"):
         self.size = size
-        self.first, self.last = first, last
         self.proc = None
         self.display = None
 
     def __enter__(self):
-        for n in range(self.first, self.last):
-            if os.path.exists(f"/tmp/.X{n}-lock"):
-                continue
-            proc = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", self.size, "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            socket = f"/tmp/.X11-unix/X{n}"
-            deadline = time.monotonic() + 10
-            while proc.poll() is None and not os.path.exists(socket) \
-                    and time.monotonic() < deadline:
-                time.sleep(0.05)
-            # A server that lost the display to another one exits at once.
-            time.sleep(0.2)
-            if proc.poll() is None and os.path.exists(socket):
-                self.proc, self.display = proc, f":{n}"
-                return self
+        read_end, write_end = os.pipe()
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 10
+        try:
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                ready, _, _ = select.select([read_end], [], [], 0.1)
+                if ready:
+                    chunk = os.read(read_end, 16)
+                    if not chunk:
+                        break
+                    number += chunk
+        finally:
+            os.close(read_end)
+        if not number.strip().isdigit():
             stop(proc)
-        raise Failure("no X server could be started")
+            raise Failure("no X server could be started")
+        self.proc, self.display = proc, ":" + number.strip().decode()
+        return self
 
     def __exit__(self, *exc):
         if self.proc is not None:

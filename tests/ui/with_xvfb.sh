@@ -1,34 +1,30 @@
 #!/usr/bin/env bash
-# Runs a command under a private X server of its own: tries displays :90 and
-# up until an Xvfb starts on one, and stops that server when the command ends.
+# Runs a command under a private X server of its own, and stops that server
+# when the command ends.
 # Usage: with_xvfb.sh WIDTHxHEIGHTxDEPTH command [args...]
 set -u
 screen="$1"
 shift
 
-xvfb_pid=""
+# Xvfb picks a free display itself and writes its number once it accepts
+# connections, so tests started together never share a server.
+number_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 "${screen}" -nolisten tcp 3>"${number_file}" >/dev/null 2>&1 &
+xvfb_pid=$!
 display=""
-for n in $(seq 90 140); do
-    [ -e "/tmp/.X${n}-lock" ] && continue
-    Xvfb ":${n}" -screen 0 "${screen}" -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do
-        [ -S "/tmp/.X11-unix/X${n}" ] && break
-        kill -0 "${xvfb_pid}" 2>/dev/null || break
-        sleep 0.1
-    done
-    # A server that lost the display to another one exits at once.
-    sleep 0.2
-    if kill -0 "${xvfb_pid}" 2>/dev/null && [ -S "/tmp/.X11-unix/X${n}" ]; then
-        display=":${n}"
+for _ in $(seq 1 100); do
+    if [ -s "${number_file}" ]; then
+        display=":$(tr -dc 0-9 <"${number_file}")"
         break
     fi
-    wait "${xvfb_pid}" 2>/dev/null
-    xvfb_pid=""
+    kill -0 "${xvfb_pid}" 2>/dev/null || break
+    sleep 0.1
 done
+rm -f "${number_file}"
 
-if [ -z "${display}" ]; then
+if [ -z "${display}" ] || [ "${display}" = ":" ]; then
     echo "with_xvfb: no X server could be started" >&2
+    kill "${xvfb_pid}" 2>/dev/null
     exit 1
 fi
 
