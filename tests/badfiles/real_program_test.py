@@ -26,16 +26,12 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from table_view import (ALERT, GREY, TABLE, MenuBar, button_centre, centre, deck_rect,  # noqa: E402
+                        find_button, px, shows_card)
 from xdrive import Failure, Screen, Xvfb, poll  # noqa: E402
 
 CUES_HEADER = os.path.join(HERE, "..", "..", "src", "game", "cues.h")
 OTHER_FILES = ["shucks!.hep", "aboutshu.bmp", "artifct.bmp"]
-
-TABLE = (0, 64, 0)
-GREY = (192, 192, 192)
-WHITE = (255, 255, 255)
-BLANK = (0, 191, 0)
-ALERT = "Moron ALERT Box"
 
 KINDS = [
     "valid",
@@ -141,107 +137,12 @@ def write(path, content):
 
 # ---------------------------------------------------------------- screen
 
-def px(twips):
-    return twips // 15
-
-
-def button_centre(g, twips):
-    left, top, width, height = twips
-    return (g[0] + px(left) + px(width) // 2, g[1] + px(top) + px(height) // 2)
-
-
-def deck_rect(table_top):
-    return (px(1020), table_top + px(2820), px(1095), px(1575))
-
-
-def centre(rect):
-    x, y, w, h = rect
-    return (x + w // 2, y + h // 2)
-
-
-def inner(rect, margin=6):
-    x, y, w, h = rect
-    return (x + margin, y + margin, w - 2 * margin, h - 2 * margin)
-
-
-def shows_card(shot, rect):
-    return shot.fraction(inner(rect), WHITE, 12) > 0.2 and \
-        shot.fraction(inner(rect), BLANK, 6) < 0.05
-
-
 def grey_share(shot, rect, skip):
     """Share of window grey in rect, the button's rectangle `skip` left out."""
     _, _, w, h = rect
     total = w * h - skip[2] * skip[3]
     grey = shot.fraction(rect, GREY, 4) * w * h - shot.fraction(skip, GREY, 4) * skip[2] * skip[3]
     return grey / total
-
-
-class Menus:
-    """The menu bar found on a screenshot of the table by its titles' text."""
-
-    NAMES = ["Game", "About", "Help", "Sound"]
-
-    def __init__(self, screen, shot):
-        self.screen = screen
-        x = shot.width - 20
-        top = next(y for y in range(shot.height) if shot.pixel(x, y) == TABLE)
-        if not 10 <= top <= 60:
-            raise Failure(f"menu bar height {top} px")
-        bg = shot.pixel(x, top // 2)
-        groups = []
-        for cx in range(shot.width):
-            if not any(sum(abs(a - b) for a, b in zip(shot.pixel(cx, y), bg)) > 60
-                       for y in range(2, top - 2)):
-                continue
-            if groups and cx - groups[-1][1] <= 8:
-                groups[-1][1] = cx
-            else:
-                groups.append([cx, cx])
-        if len(groups) != len(self.NAMES):
-            raise Failure(f"expected the menu titles {self.NAMES}, found text at {groups}")
-        self.top = top
-        self.spans = dict(zip(self.NAMES, groups))
-        self.titles = {n: ((a + b) // 2, top // 2) for n, (a, b) in self.spans.items()}
-
-    def enabled(self, shot):
-        dark = [shot.darkest((a, 2, b - a + 1, self.top - 4)) < 100
-                for a, b in self.spans.values()]
-        return True if all(dark) else False if not any(dark) else None
-
-    def wait(self, name, enabled, what):
-        self.screen.move(self.screen.width - 5, self.screen.height - 5)
-        return self.screen.wait_shot(name, what, lambda s: self.enabled(s) is enabled, 20)
-
-    def _popup(self, before):
-        for wid, g in self.screen.mapped_children():
-            if wid not in before and abs(g[1] - self.top) <= 4 and g[3] < 200:
-                return g
-        return None
-
-    def choose(self, title, index, items):
-        before = {wid for wid, _ in self.screen.mapped_children()}
-        self.screen.click(*self.titles[title])
-        g = poll(f"the {title} menu to drop down", lambda: self._popup(before), 10)
-        step = g[3] / items
-        self.screen.click(g[0] + g[2] // 2, int(g[1] + step * (index + 0.5)))
-        poll(f"the {title} menu to close", lambda: not self._popup(before), 10)
-
-
-def find_button(shot, g):
-    """The message box's only button: everything off its background in its
-    lower part right of the icon."""
-    x0, y0, w, h = g[:4]
-    bg = shot.pixel(x0 + 2, y0 + h - 2)
-    xs, ys = [], []
-    for y in range(y0 + h // 2, y0 + h - 1):
-        for x in range(x0 + 60, x0 + w - 1):
-            if sum(abs(a - b) for a, b in zip(shot.pixel(x, y), bg)) > 60:
-                xs.append(x)
-                ys.append(y)
-    if not xs:
-        raise Failure("no button in the message box")
-    return ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
 
 
 # ---------------------------------------------------------------- one run
@@ -289,7 +190,7 @@ def drive(screen, proc, pictures):
     screen.move(screen.width - 5, screen.height - 5)
     shot = screen.wait_shot("table", "the table",
                             lambda s: alive() and s.pixel(s.width - 20, s.height // 2) == TABLE)
-    menus = Menus(screen, shot)
+    menus = MenuBar(screen, shot)
     top = menus.top
 
     menus.choose("Game", 0, 3)
@@ -308,16 +209,16 @@ def drive(screen, proc, pictures):
     # Paused by a key, Help opens over the table and closes on its OK.
     screen.move(screen.width - 5, screen.height - 5)
     screen.key("space")
-    menus.wait("paused", True, "the menus enabled by a key press")
+    menus.wait("paused", True, "the menus enabled by a key press", 20)
     screen.click(*menus.titles["Help"])
     _, g = screen.wait_window("Shucks! Help ", 30)
     screen.grab("help")
     screen.click(*button_centre(g, (3180, 4920, 615, 315)))
     screen.wait_gone("Shucks! Help ", 15)
-    menus.wait("after-help", False, "the game resumed after the help window")
+    menus.wait("after-help", False, "the game resumed after the help window", 20)
 
     screen.key("space")
-    menus.wait("paused-again", True, "the menus enabled by a key press")
+    menus.wait("paused-again", True, "the menus enabled by a key press", 20)
     menus.choose("Game", 2, 3)
     wid, _ = screen.wait_window("Shucks!", 30)
     poll("the farewell window to fill the screen",

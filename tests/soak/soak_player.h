@@ -22,6 +22,7 @@
 #include "game/game.h"
 #include "game/random.h"
 #include "invariants.h"
+#include "table.h"
 #include "ui/control_mime.h"
 #include "ui/image_control.h"
 #include "ui/table_window.h"
@@ -106,59 +107,6 @@ inline void Deliver(QWidget* target, DragSource source) {
     QCoreApplication::processEvents();
 }
 
-// The box a plain player drops the card in hand into: a face card into the
-// first free box of its kind, a number card into the centre first.
-inline int PlacementBox(const Game& game) {
-    const GameState& s = game.State();
-    const auto& c = game.Controls();
-    const int rank = s.DeckRank[s.DealCount];
-    auto free = [&](int b) { return c.BoardLoc[b].picture == c.blankcard.picture; };
-    if (const auto roles = RoleBoxes(rank)) {
-        for (const int b : *roles) {
-            if (free(b)) {
-                return b;
-            }
-        }
-        return -1;
-    }
-    static constexpr std::array<int, kBoxCount> kOrder{5, 6, 9, 10, 1, 2, 13, 14,
-                                                       4, 7, 8, 11, 0, 3, 12, 15};
-    for (const int b : kOrder) {
-        if (free(b)) {
-            return b;
-        }
-    }
-    return -1;
-}
-
-// The box a plain player drags to the discard pile: a partner of the pending
-// card, else a ten, else the first card that has a partner.
-inline int RemovalBox(const Game& game) {
-    const GameState& s = game.State();
-    if (s.PairPending == 1) {
-        for (int b = 0; b < kBoxCount; ++b) {
-            if (s.Marked[b] == 1) {
-                return b;
-            }
-        }
-        return -1;
-    }
-    for (int b = 0; b < kBoxCount; ++b) {
-        if (s.BoxRank[b] == 10) {
-            return b;
-        }
-    }
-    for (int b = 0; b < kBoxCount; ++b) {
-        const int r = s.BoxRank[b];
-        for (int p = 0; r >= 1 && r <= 9 && p < kBoxCount; ++p) {
-            if (p != b && s.BoxRank[p] == 10 - r) {
-                return b;
-            }
-        }
-    }
-    return -1;
-}
-
 // Whether each widget shows what the game says it shows.
 inline void CompareWidgets(const ui::TableWindow& w, std::vector<std::string>& out) {
     const TableControls& c = w.game().Controls();
@@ -232,14 +180,14 @@ inline SoakResult PlayGames(const SoakOptions& options) {
     while (!game.Ended()) {
         const GameState& s = game.State();
         if (s.RemovalPhase == 1) {
-            const int box = detail::RemovalBox(game);
+            const int box = test::RemovalChoice(game);
             if (box < 0) {
                 ++result.stuck;
                 break;
             }
             detail::Deliver(window->DiscardDeck(), DragSource::boxAt(box));
         } else {
-            const int box = s.CardInHand == 1 ? detail::PlacementBox(game) : -1;
+            const int box = s.CardInHand == 1 ? test::PlacementChoice(game) : -1;
             if (box < 0) {
                 ++result.stuck;
                 break;

@@ -104,9 +104,8 @@ void ScriptedTable::Begin() {
     host.ClearEvents();
 }
 
-namespace {
-
-int FreeBoxFor(const Game& game, int rank) {
+int PlacementChoice(const Game& game) {
+    const int rank = game.State().DeckRank[game.State().DealCount];
     const auto& boxes = game.Controls().BoardLoc;
     const auto& blank = game.Controls().blankcard.picture;
     if (const auto roles = RoleBoxes(rank)) {
@@ -154,8 +153,6 @@ int RemovalChoice(const Game& game) {
     return -1;
 }
 
-}  // namespace
-
 bool AutoStep(Game& game) {
     if (game.Ended()) {
         return false;
@@ -172,7 +169,7 @@ bool AutoStep(Game& game) {
     if (s.CardInHand != 1 || !game.CanDrag(DragSource::deck())) {
         return false;
     }
-    const int box = FreeBoxFor(game, s.DeckRank[s.DealCount]);
+    const int box = PlacementChoice(game);
     if (box < 0) {
         return false;
     }

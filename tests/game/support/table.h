@@ -78,6 +78,14 @@ Deal WinningDealEndingOnAKing();
 inline constexpr std::array<int, kBoxCount> kNumberCardOrder{5, 6, 9, 10, 1, 2, 13, 14,
                                                              4, 7, 8, 11, 0, 3, 12, 15};
 
+// The plain strategy's choices, or -1 when it has none: the box the card in
+// hand goes into (a face card the first free box of its kind, a number card
+// the first free one in kNumberCardOrder), and the box it drags to the
+// discard pile (a partner of the pending card, else a ten, else the first
+// card that has a partner).
+int PlacementChoice(const Game& game);
+int RemovalChoice(const Game& game);
+
 // One move of a plain strategy: the card in hand goes into the first free box
 // it may take (number cards in kNumberCardOrder); in the removal phase a ten
 // goes first, then the first card that has a partner, then that partner.
