@@ -74,18 +74,9 @@ class CaptionLabel final : public QLabel {
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-    void dragEnterEvent(QDragEnterEvent* event) override { Swallow(event); }
-    void dragMoveEvent(QDragMoveEvent* event) override { Swallow(event); }
-    void dropEvent(QDropEvent* event) override { Swallow(event); }
-
-  private:
-    static void Swallow(QDropEvent* event) {
-        if (DraggedControl(event->mimeData())) {
-            event->acceptProposedAction();
-        } else {
-            event->ignore();
-        }
-    }
+    void dragEnterEvent(QDragEnterEvent* event) override { AcceptIfOurs(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { AcceptIfOurs(event); }
+    void dropEvent(QDropEvent* event) override { AcceptIfOurs(event); }
 };
 
 // A key "produces a character" when it has text; Delete's DEL code is no
