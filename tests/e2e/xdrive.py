@@ -42,9 +42,13 @@ class Xvfb:
         self.display = None
 
     def __enter__(self):
+        # -noreset: the server otherwise resets itself whenever its last
+        # client leaves (every xdotool call is a client), and a program
+        # connecting during a reset is turned away.
         read_end, write_end = os.pipe()
         proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp",
+             "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         number = b""

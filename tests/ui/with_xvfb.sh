@@ -7,9 +7,10 @@ screen="$1"
 shift
 
 # Xvfb picks a free display itself and writes its number once it accepts
-# connections, so tests started together never share a server.
+# connections, so tests started together never share a server; -noreset keeps
+# it from resetting (and turning clients away) whenever its last client leaves.
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${screen}" -nolisten tcp 3>"${number_file}" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}" -nolisten tcp -noreset 3>"${number_file}" >/dev/null 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 1 100); do
