@@ -1,12 +1,14 @@
 #include "runtime_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace shucks::files {
@@ -14,6 +16,29 @@ namespace shucks::files {
 namespace fs = std::filesystem;
 
 namespace {
+
+// One open descriptor, closed when it goes out of scope.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
 
 bool IsBareName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -29,93 +54,177 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-// A symbolic link may lie in the directory and point elsewhere; such a file
-// is not the directory's own. Directories, pipes and devices that carry the
-// name are not files to read either, and must not hide a real file whose
-// name differs only in case.
-bool IsOwnFile(const fs::path& entry, const fs::path& dir) {
-    std::error_code ec;
-    const fs::path real = fs::canonical(entry, ec);
-    if (ec) {
-        return false;
+// The folder every lookup works in, and who it is (to recognise it again
+// when a link names it by another path).
+struct Folder {
+    Fd fd;
+    struct stat st {};
+};
+
+std::optional<Folder> OpenFolder(const fs::path& dir) {
+    Folder folder;
+    folder.fd = Fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.fd || ::fstat(folder.fd.get(), &folder.st) != 0) {
+        return std::nullopt;
     }
-    const fs::path realDir = fs::canonical(dir, ec);
-    if (ec || real.parent_path() != realDir) {
-        return false;
+    return folder;
+}
+
+std::optional<std::string> LinkTarget(int dirFd, const std::string& entry) {
+    std::string target(256, '\0');
+    while (true) {
+        const ssize_t n = ::readlinkat(dirFd, entry.c_str(), target.data(), target.size());
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        if (target.size() >= 65536) {
+            return std::nullopt;
+        }
+        target.resize(target.size() * 2);
     }
-    return fs::is_regular_file(fs::status(real, ec)) && !ec;
+}
+
+// The entry of `folder` that a link's target names, or nothing when the
+// target lies anywhere else. Only the folder part of the target is looked
+// at here, and only to compare it with `folder` itself: the entry is then
+// opened relative to `folder`, so a target that changes meanwhile can at
+// worst name another entry of the same folder.
+std::optional<std::string> EntryNamedBy(const Folder& folder, const std::string& target) {
+    const std::size_t slash = target.find_last_of('/');
+    if (slash == std::string::npos) {
+        return IsBareName(target) ? std::optional(target) : std::nullopt;
+    }
+    std::string entry = target.substr(slash + 1);
+    if (!IsBareName(entry)) {
+        return std::nullopt;
+    }
+    const std::string parent = slash == 0 ? std::string("/") : target.substr(0, slash);
+    // A relative parent is taken from the link's own folder, as the kernel does.
+    const Fd where(::openat(folder.fd.get(), parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!where || ::fstat(where.get(), &st) != 0 || st.st_dev != folder.st.st_dev ||
+        st.st_ino != folder.st.st_ino) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+// The regular file `name` of `folder`, opened, with links of the folder
+// followed by hand.
+Fd OpenEntry(const Folder& folder, std::string name) {
+    const int dirFd = folder.fd.get();
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return Fd();
+        }
+        if (S_ISLNK(st.st_mode)) {
+            const auto target = LinkTarget(dirFd, name);
+            auto entry = target ? EntryNamedBy(folder, *target) : std::nullopt;
+            if (!entry) {
+                return Fd();
+            }
+            name = std::move(*entry);
+            continue;
+        }
+        // Opening a device can do things of its own; the descriptor is still
+        // checked below, as the entry may be swapped after this look.
+        if (!S_ISREG(st.st_mode)) {
+            return Fd();
+        }
+        Fd fd(::openat(dirFd, name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd) {
+            if (errno == ELOOP) {
+                continue;  // became a link since the look: look again
+            }
+            return Fd();
+        }
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            return Fd();
+        }
+        return fd;
+    }
+    return Fd();
+}
+
+// Entries other than `name` itself that match it when case is ignored, in
+// byte order.
+std::vector<std::string> CaseVariants(const Folder& folder, std::string_view name) {
+    std::vector<std::string> matches;
+    // A descriptor of its own: the directory stream takes it over.
+    const int listFd = ::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) {
+        return matches;
+    }
+    DIR* list = ::fdopendir(listFd);
+    if (list == nullptr) {
+        ::close(listFd);
+        return matches;
+    }
+    while (const dirent* e = ::readdir(list)) {
+        const std::string_view candidate(e->d_name);
+        if (candidate != name && EqualIgnoringCase(candidate, name)) {
+            matches.emplace_back(candidate);
+        }
+    }
+    ::closedir(list);
+    std::sort(matches.begin(), matches.end());
+    return matches;
+}
+
+std::optional<std::string> ReadAll(const Fd& fd, std::size_t maxBytes) {
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || st.st_size < 0 ||
+        static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        return std::nullopt;
+    }
+    std::string data;
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;  // an I/O error is an unreadable file, not a short one
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    // A file that shrank while being read is taken as it was read.
+    data.resize(got);
+    return data;
 }
 
 }  // namespace
 
-std::optional<fs::path> Find(std::string_view name, const fs::path& dir) {
+std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, const fs::path& dir) {
     if (!IsBareName(name)) {
         return std::nullopt;
     }
-    std::error_code ec;
-    const fs::path base = dir.empty() ? fs::current_path(ec) : dir;
-    if (ec) {
+    const auto folder = OpenFolder(dir);
+    if (!folder) {
         return std::nullopt;
     }
-    const fs::path exact = base / fs::path(std::string(name));
-    if (IsOwnFile(exact, base)) {
-        return exact;
+    if (const Fd fd = OpenEntry(*folder, std::string(name))) {
+        return ReadAll(fd, maxBytes);
     }
-    std::vector<std::string> matches;
-    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string candidate = it->path().filename().string();
-        if (EqualIgnoringCase(candidate, name)) {
-            matches.push_back(candidate);
-        }
-    }
-    std::sort(matches.begin(), matches.end());
-    for (const auto& m : matches) {
-        if (IsOwnFile(base / m, base)) {
-            return base / m;
+    // A link out, a directory or a pipe under the exact name must not hide a
+    // real file whose name differs only in case.
+    for (const std::string& variant : CaseVariants(*folder, name)) {
+        if (const Fd fd = OpenEntry(*folder, variant)) {
+            return ReadAll(fd, maxBytes);
         }
     }
     return std::nullopt;
-}
-
-std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, const fs::path& dir) {
-    const auto path = Find(name, dir);
-    if (!path) {
-        return std::nullopt;
-    }
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<std::string> result;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::size_t>(st.st_size) <= maxBytes) {
-        std::string data;
-        data.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        bool failed = false;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                failed = true;  // an I/O error is an unreadable file, not a short one
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        if (!failed) {
-            // A file that shrank while being read is taken as it was read.
-            data.resize(got);
-            result = std::move(data);
-        }
-    }
-    ::close(fd);
-    return result;
 }
 
 }  // namespace shucks::files

@@ -13,17 +13,24 @@ namespace shucks::files {
 // Larger files are not read at all; no run-time file of ours comes near this.
 inline constexpr std::size_t kMaxFileBytes = 64u * 1024u * 1024u;
 
-// The regular file `name` in `dir` (default: the working directory): the
-// exact name when such a file exists, otherwise the first file, in byte order
-// of names, that matches it when ASCII case is ignored (files copied from
-// case-blind systems often change case). A name with a directory part, "."
-// or "..", an entry that resolves to a place outside `dir`, and an entry that
-// is no regular file (a directory, a pipe) are not found.
-std::optional<std::filesystem::path> Find(std::string_view name,
-                                          const std::filesystem::path& dir = {});
+// Links followed from one name before the lookup gives up, as the kernel does.
+inline constexpr int kMaxLinkHops = 40;
 
-// The whole content of the regular file Find() names, or nothing when it is
-// missing, not a regular file, unreadable or larger than maxBytes.
+// The whole content of the regular file `name` in `dir` (default: the
+// working directory), or nothing.
+//
+// The exact name is tried first, then every entry that matches it when ASCII
+// case is ignored, in byte order of names (files copied from case-blind
+// systems often change case). A name with a directory part, "." or ".." is
+// never found.
+//
+// The folder is opened once and every entry is opened relative to it, one
+// name at a time and never through a link: a symbolic link is followed only
+// when its target is an entry of that same folder, and that entry is then
+// opened the same way. So nothing outside the folder is read, even when links
+// are swapped while the lookup runs. What is read is checked on the open
+// file: a directory, pipe or device is not read (and a pipe never makes the
+// lookup wait), nor an unreadable file or one larger than maxBytes.
 std::optional<std::string> Read(std::string_view name, std::size_t maxBytes = kMaxFileBytes,
                                 const std::filesystem::path& dir = {});
 

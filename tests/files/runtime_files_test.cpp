@@ -1,6 +1,6 @@
 // Looking up run-time files by bare name: exact and case-blind matches, and
 // everything that must not be read (other folders, links out, directories,
-// pipes, unreadable and oversized files).
+// pipes, unreadable and oversized files), also while links are swapped.
 #include "files/runtime_files.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace shucks::files {
@@ -53,7 +56,6 @@ TEST_F(RuntimeFilesTest, ExactNameIsReadWhole) {
     Write(dir_ / "shucks!.hep", content);
     Write(dir_ / "empty.wav", "");
 
-    EXPECT_EQ(Find("shucks!.hep", dir_), dir_ / "shucks!.hep");
     EXPECT_EQ(Read("shucks!.hep", kMaxFileBytes, dir_), content);
     EXPECT_EQ(Read("empty.wav", kMaxFileBytes, dir_), std::string());
     EXPECT_EQ(Read("absent.wav", kMaxFileBytes, dir_), std::nullopt);
@@ -71,11 +73,10 @@ TEST_F(RuntimeFilesTest, DefaultFolderIsTheWorkingDirectory) {
 
 TEST_F(RuntimeFilesTest, CaseBlindMatchWhenNoExactName) {
     Write(dir_ / "WOOW1.WAV", "upper");
-    EXPECT_EQ(Find("Woow1.wav", dir_), dir_ / "WOOW1.WAV");
     EXPECT_EQ(Read("Woow1.wav", kMaxFileBytes, dir_), "upper");
     // Case only: a name of another length or spelling is not a match.
-    EXPECT_EQ(Find("Woow1.wa", dir_), std::nullopt);
-    EXPECT_EQ(Find("Woow2.wav", dir_), std::nullopt);
+    EXPECT_EQ(Read("Woow1.wa", kMaxFileBytes, dir_), std::nullopt);
+    EXPECT_EQ(Read("Woow2.wav", kMaxFileBytes, dir_), std::nullopt);
 }
 
 TEST_F(RuntimeFilesTest, ExactNameWinsOverCaseVariantsAndVariantsGoByByteOrder) {
@@ -85,7 +86,7 @@ TEST_F(RuntimeFilesTest, ExactNameWinsOverCaseVariantsAndVariantsGoByByteOrder) 
     EXPECT_EQ(Read("woow1.wav", kMaxFileBytes, dir_), "lower");
     EXPECT_EQ(Read("Woow1.WAV", kMaxFileBytes, dir_), "mixed");
     // No exact match: the first of the variants in byte order ('W' < 'w').
-    EXPECT_EQ(Find("wOOW1.wav", dir_), dir_ / "WOOW1.WAV");
+    EXPECT_EQ(Read("wOOW1.wav", kMaxFileBytes, dir_), "upper");
 }
 
 TEST_F(RuntimeFilesTest, NamesThatAreNotBareAreNotFound) {
@@ -95,7 +96,6 @@ TEST_F(RuntimeFilesTest, NamesThatAreNotBareAreNotFound) {
     for (const std::string& name : std::vector<std::string>{
              "sub/in-sub.wav", "../outside.wav", (root_ / "outside.wav").string(), "./in-sub.wav",
              ".", "..", "", std::string("outside.wav\0x", 13), "sub/"}) {
-        EXPECT_EQ(Find(name, dir_), std::nullopt) << '"' << name << '"';
         EXPECT_EQ(Read(name, kMaxFileBytes, dir_), std::nullopt) << '"' << name << '"';
     }
 }
@@ -103,15 +103,107 @@ TEST_F(RuntimeFilesTest, NamesThatAreNotBareAreNotFound) {
 TEST_F(RuntimeFilesTest, LinksAreFollowedOnlyWithinTheFolder) {
     Write(root_ / "secret.txt", "outside");
     Write(dir_ / "real.wav", "inside");
-    fs::create_symlink(root_ / "secret.txt", dir_ / "out.wav");
-    fs::create_symlink("../secret.txt", dir_ / "relative-out.wav");
-    fs::create_symlink("real.wav", dir_ / "alias.wav");
-    fs::create_symlink(dir_ / "missing.wav", dir_ / "dangling.wav");
+    fs::create_directory(dir_ / "sub");
+    Write(dir_ / "sub" / "deep.wav", "in a subfolder");
+    fs::create_directory_symlink(root_, dir_ / "up");
+    struct Link {
+        const char* name;
+        fs::path target;
+        std::optional<std::string> read;
+    };
+    const Link links[] = {
+        {"out.wav", root_ / "secret.txt", std::nullopt},
+        {"relative-out.wav", "../secret.txt", std::nullopt},
+        {"through-a-folder-link.wav", "up/secret.txt", std::nullopt},
+        {"into-sub.wav", "sub/deep.wav", std::nullopt},
+        {"dangling.wav", dir_ / "missing.wav", std::nullopt},
+        {"to-the-folder.wav", ".", std::nullopt},
+        {"alias.wav", "real.wav", "inside"},
+        {"absolute-alias.wav", dir_ / "real.wav", "inside"},
+        {"round-trip.wav", "../work/real.wav", "inside"},
+        {"dotted.wav", "./sub/../real.wav", "inside"},
+        {"chain.wav", "alias.wav", "inside"},
+        {"loop-a.wav", "loop-b.wav", std::nullopt},
+        {"loop-b.wav", "loop-a.wav", std::nullopt},
+    };
+    for (const Link& l : links) {
+        fs::create_symlink(l.target, dir_ / l.name);
+    }
+    for (const Link& l : links) {
+        EXPECT_EQ(Read(l.name, kMaxFileBytes, dir_), l.read) << l.name << " -> " << l.target;
+    }
+    // Case-blind names reach links too, with the same rule.
+    EXPECT_EQ(Read("ALIAS.WAV", kMaxFileBytes, dir_), "inside");
+    EXPECT_EQ(Read("OUT.WAV", kMaxFileBytes, dir_), std::nullopt);
+}
 
-    EXPECT_EQ(Read("out.wav", kMaxFileBytes, dir_), std::nullopt);
-    EXPECT_EQ(Read("relative-out.wav", kMaxFileBytes, dir_), std::nullopt);
-    EXPECT_EQ(Read("dangling.wav", kMaxFileBytes, dir_), std::nullopt);
-    EXPECT_EQ(Read("alias.wav", kMaxFileBytes, dir_), "inside");
+TEST_F(RuntimeFilesTest, ChainOfLinksWithinTheFolderEndsAtTheHopLimit) {
+    Write(dir_ / "l0", "end");
+    for (int i = 1; i <= kMaxLinkHops + 1; ++i) {
+        fs::create_symlink("l" + std::to_string(i - 1), dir_ / ("l" + std::to_string(i)));
+    }
+    EXPECT_EQ(Read("l" + std::to_string(kMaxLinkHops), kMaxFileBytes, dir_), "end");
+    EXPECT_EQ(Read("l" + std::to_string(kMaxLinkHops + 1), kMaxFileBytes, dir_), std::nullopt);
+}
+
+// Another process swaps the entry between a link out of the folder, links
+// within it and a plain file, as fast as it can, while the game reads it:
+// every read must be the inside file or nothing, never a byte from outside.
+TEST_F(RuntimeFilesTest, SwappingLinksWhileReadingNeverReadsOutside) {
+    Write(root_ / "secret.txt", "OUTSIDE");
+    Write(dir_ / "inside.wav", "inside");
+    fs::create_directory(dir_ / "sub");
+    const fs::path cue = dir_ / "cue.wav";
+    const fs::path next = dir_ / ".next";
+    const std::vector<fs::path> targets = {"inside.wav", root_ / "secret.txt", "../secret.txt",
+                                           "sub/../inside.wav", ""};
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+            const fs::path& target = targets[i % targets.size()];
+            std::error_code ec;
+            fs::remove(next, ec);
+            if (target.empty()) {
+                fs::create_hard_link(dir_ / "inside.wav", next, ec);
+            } else {
+                fs::create_symlink(target, next, ec);
+            }
+            // The folder "sub" swapped for a link out as well, so that a
+            // target's folder part changes under the lookup too.
+            if (i % 7 == 0) {
+                fs::remove(dir_ / "sub", ec);
+                fs::create_directory_symlink(root_, dir_ / "sub", ec);
+            } else if (i % 7 == 3) {
+                fs::remove(dir_ / "sub", ec);
+                fs::create_directory(dir_ / "sub", ec);
+            }
+            if (!ec && std::rename(next.c_str(), cue.c_str()) == 0) {
+                swaps.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    });
+    long inside = 0;
+    long outside = 0;
+    long other = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const auto got = Read(i % 2 == 0 ? "cue.wav" : "CUE.WAV", kMaxFileBytes, dir_);
+        if (got == "inside") {
+            ++inside;
+        } else if (got && got->find("OUTSIDE") != std::string::npos) {
+            ++outside;
+        } else if (got) {
+            ++other;
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(other, 0);
+    // The race was really run: the entry changed under the reads, and the
+    // inside file was read through it.
+    EXPECT_GT(swaps.load(), 1000);
+    EXPECT_GT(inside, 0);
 }
 
 TEST_F(RuntimeFilesTest, LinkOutOrDirectoryDoesNotHideARealFileOfAnotherCase) {
@@ -128,10 +220,13 @@ TEST_F(RuntimeFilesTest, LinkOutOrDirectoryDoesNotHideARealFileOfAnotherCase) {
 TEST_F(RuntimeFilesTest, DirectoriesAndPipesAreNotRead) {
     fs::create_directory(dir_ / "ahoo.wav");
     ASSERT_EQ(::mkfifo((dir_ / "laugh1.wav").c_str(), 0600), 0);
-    EXPECT_EQ(Find("ahoo.wav", dir_), std::nullopt);
+    fs::create_symlink("laugh1.wav", dir_ / "pipe-link.wav");
+    fs::create_symlink("/dev/zero", dir_ / "device.wav");
     EXPECT_EQ(Read("ahoo.wav", kMaxFileBytes, dir_), std::nullopt);
     // Opening a pipe with no writer would wait for ever; it is not opened.
     EXPECT_EQ(Read("laugh1.wav", kMaxFileBytes, dir_), std::nullopt);
+    EXPECT_EQ(Read("pipe-link.wav", kMaxFileBytes, dir_), std::nullopt);
+    EXPECT_EQ(Read("device.wav", kMaxFileBytes, dir_), std::nullopt);
 }
 
 TEST_F(RuntimeFilesTest, FilesOverTheLimitAreNotRead) {
