@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "lab/line_of_play.h"
 #include "lab/parse.h"
@@ -12,11 +13,21 @@ namespace shucks::lab {
 
 int RunSolve(std::istream& in, std::ostream& out, std::ostream& err, bool moves) {
     Solver solver;
-    std::string line;
-    int number = 0;
+    LineReader reader(in);
+    std::string_view line;
     int status = 0;
-    while (std::getline(in, line)) {
-        ++number;
+    // Once the output is lost there is no point in solving the rest.
+    for (auto got = reader.Next(line); got != LineReader::Status::End && out;
+         got = reader.Next(line)) {
+        const int number = reader.Number();
+        if (got == LineReader::Status::TooLong) {
+            err << "shucks-lab: line " << number << ": longer than " << kMaxLineBytes << " bytes\n";
+            status = 1;
+            continue;
+        }
+        if (IsBlankLine(line)) {
+            continue;
+        }
         auto parsed = ParseDeal(line);
         if (auto* error = std::get_if<ParseError>(&parsed)) {
             err << "shucks-lab: line " << number << ": " << error->text << '\n';

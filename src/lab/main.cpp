@@ -1,67 +1,94 @@
 // shucks-lab: deals, the exact solver, statistics over every seed, and
 // replays of scripted moves through the game's own rules.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "game/deck.h"
-#include "game/random.h"
 #include "lab/commands.h"
 #include "lab/parse.h"
 #include "lab/replay.h"
 #include "lab/stats.h"
+
+#ifndef SHUCKS_VERSION
+#define SHUCKS_VERSION "unknown"
+#endif
 
 namespace {
 
 using namespace shucks;
 using namespace shucks::lab;
 
-constexpr std::string_view kUsage =
-    "usage: shucks-lab deal SEED\n"
+constexpr std::string_view kHelp =
+    "Usage: shucks-lab deal SEED\n"
     "       shucks-lab solve [--moves]          < deals\n"
     "       shucks-lab stats [--jobs N] [--csv FILE]\n"
     "       shucks-lab replay                   < deal and moves\n"
+    "       shucks-lab --help | --version\n"
     "\n"
     "deal    prints the 52 card ids that the game deals for SEED (0 to 9999)\n"
     "solve   answers each line of 52 card ids with \"win STATES\" or \"loss STATES\";\n"
     "        --moves adds a winning line of play, one move a line, indented\n"
-    "stats   solves the deals of every seed and sums up\n"
+    "stats   solves the deals of every seed and sums up; --jobs N threads (1 to\n"
+    "        1024, every core by default), --csv FILE a table of every seed\n"
     "replay  plays a deal line and the moves after it through the game's rules;\n"
-    "        moves: box N, table, discard N, discard deck, click N, yes, no, ok\n";
+    "        moves: box N, table, discard N, discard deck, click N, yes, no, ok;\n"
+    "        a \"yes\" that starts a game takes the deal line after it, and\n"
+    "        without one deals seed 0, so a replay never depends on the time\n"
+    "\n"
+    "Numbers are plain decimal digits with no sign and no leading zero. Input\n"
+    "lines are at most 4096 bytes; blank lines and lines starting with # are\n"
+    "skipped. Exit status: 0 done, 1 some input line refused, 2 a usage error,\n"
+    "an output that could not be written, or no memory left.\n";
+
+constexpr std::string_view kHint = "Try 'shucks-lab --help' for more information.\n";
 
 int Usage(std::string_view problem) {
-    std::cerr << "shucks-lab: " << problem << "\n\n" << kUsage;
+    std::cerr << "shucks-lab: " << problem << '\n' << kHint;
     return 2;
 }
 
-std::optional<int> WholeNumber(std::string_view text, int low, int high) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        return std::nullopt;
+// Standard output is checked once at the end: a full disk or a closed file
+// must not look like success to the script that ran us.
+int Finish(int status) {
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout) {
+        const int error = errno;
+        std::cerr << "shucks-lab: cannot write to standard output";
+        if (error != 0) {
+            std::cerr << ": " << std::strerror(error);
+        }
+        std::cerr << '\n';
+        return 2;
     }
-    return value;
+    return status;
 }
 
 int Deal(const std::vector<std::string_view>& args) {
     if (args.size() != 1) {
         return Usage("deal takes one seed");
     }
-    const auto seed = WholeNumber(args[0], 0, kSeedCount - 1);
+    const auto seed = CanonicalNumber(args[0], 0, kSeedCount - 1);
     if (!seed) {
         return Usage("the seed is a whole number from 0 to 9999");
     }
     std::cout << FormatDeal(DealForSeed(*seed)) << '\n';
-    return 0;
+    return Finish(0);
 }
 
 int Solve(const std::vector<std::string_view>& args) {
@@ -73,7 +100,7 @@ int Solve(const std::vector<std::string_view>& args) {
             return Usage("solve takes only --moves");
         }
     }
-    return RunSolve(std::cin, std::cout, std::cerr, moves);
+    return Finish(RunSolve(std::cin, std::cout, std::cerr, moves));
 }
 
 void ProgressBar(std::size_t done, std::size_t total) {
@@ -91,30 +118,51 @@ std::string Percent(std::size_t part, std::size_t whole) {
     return text;
 }
 
+// The table file, opened before the long work so that a bad name fails at
+// once. Non-blocking for the open only: a FIFO that nobody reads is an error
+// (ENXIO) instead of a wait without end, and one with a reader works.
+FILE* OpenCsv(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        std::cerr << "shucks-lab: cannot write " << path << ": "
+                  << (error == ENXIO ? "it is a FIFO with no reader" : std::strerror(error))
+                  << '\n';
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* file =
+        flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 ? nullptr : fdopen(fd, "w");
+    if (file == nullptr) {
+        std::cerr << "shucks-lab: cannot write " << path << ": " << std::strerror(errno) << '\n';
+        close(fd);
+    }
+    return file;
+}
+
 int Stats(const std::vector<std::string_view>& args) {
     unsigned cores = std::thread::hardware_concurrency();
-    int jobs = cores == 0 ? 1 : static_cast<int>(cores);
-    std::string csv;
+    int jobs = cores == 0 ? 1 : static_cast<int>(std::min(cores, 1024u));
+    std::optional<std::string> csv;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--jobs" && i + 1 < args.size()) {
-            const auto n = WholeNumber(args[++i], 1, 1024);
+            const auto n = CanonicalNumber(args[++i], 1, 1024);
             if (!n) {
                 return Usage("--jobs takes a whole number from 1 to 1024");
             }
             jobs = *n;
         } else if (args[i] == "--csv" && i + 1 < args.size()) {
             csv = std::string(args[++i]);
+            if (csv->empty()) {
+                return Usage("--csv takes a file name");
+            }
         } else {
             return Usage("stats takes --jobs N and --csv FILE");
         }
     }
-    std::ofstream csvFile;
-    if (!csv.empty()) {
-        csvFile.open(csv);
-        if (!csvFile) {
-            std::cerr << "shucks-lab: cannot write " << csv << '\n';
-            return 1;
-        }
+    FILE* csvFile = csv ? OpenCsv(*csv) : nullptr;
+    if (csv && csvFile == nullptr) {
+        return 2;
     }
     const auto deals = SeededDeals();
     SolveOptions options;
@@ -124,7 +172,23 @@ int Stats(const std::vector<std::string_view>& args) {
         options.progress = [&](std::size_t done) { ProgressBar(done, deals.size()); };
     }
     const auto start = std::chrono::steady_clock::now();
-    const auto records = SolveAll(deals, options);
+    std::vector<DealRecord> records;
+    try {
+        records = SolveAll(deals, options);
+    } catch (const std::system_error& e) {
+        // Most often a memory limit too small for that many thread stacks.
+        if (csvFile != nullptr) {
+            std::fclose(csvFile);
+        }
+        std::cerr << "shucks-lab: cannot start " << jobs << " thread" << (jobs == 1 ? "" : "s")
+                  << ": " << e.what() << " (try fewer --jobs)\n";
+        return 2;
+    } catch (...) {
+        if (csvFile != nullptr) {
+            std::fclose(csvFile);
+        }
+        throw;
+    }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (tty) {
@@ -144,47 +208,67 @@ int Stats(const std::vector<std::string_view>& args) {
         }
     }
     const std::size_t n = records.size();
-    std::printf("deals                      %zu (seeds 0 to %zu)\n", n, n - 1);
-    std::printf("winnable with perfect play %zu (%s)\n", won, Percent(won, n).c_str());
-    std::printf("won by the simple player   %zu (%s)\n", autoWon, Percent(autoWon, n).c_str());
-    std::printf(
+    char text[256];
+    std::snprintf(text, sizeof text, "deals                      %zu (seeds 0 to %zu)\n", n, n - 1);
+    std::cout << text;
+    std::cout << "winnable with perfect play " << won << " (" << Percent(won, n) << ")\n";
+    std::cout << "won by the simple player   " << autoWon << " (" << Percent(autoWon, n) << ")\n";
+    std::snprintf(
+        text, sizeof text,
         "total time                 %.3f s on %d thread%s (solver time over all deals %.3f s)\n",
         wall, jobs, jobs == 1 ? "" : "s", summed);
-    std::printf("worst deal                 seed %zu, %.3f ms, %llu states, %s\n", worst,
-                records[worst].seconds * 1000.0,
-                static_cast<unsigned long long>(records[worst].states),
-                records[worst].won ? "win" : "loss");
-    if (csvFile.is_open()) {
-        csvFile << "seed,verdict,states\n";
+    std::cout << text;
+    std::snprintf(
+        text, sizeof text, "worst deal                 seed %zu, %.3f ms, %llu states, %s\n", worst,
+        records[worst].seconds * 1000.0, static_cast<unsigned long long>(records[worst].states),
+        records[worst].won ? "win" : "loss");
+    std::cout << text;
+    int status = 0;
+    if (csvFile != nullptr) {
+        std::fputs("seed,verdict,states\n", csvFile);
         for (std::size_t i = 0; i < n; ++i) {
-            csvFile << i << ',' << (records[i].won ? "win" : "loss") << ',' << records[i].states
-                    << '\n';
+            std::fprintf(csvFile, "%zu,%s,%llu\n", i, records[i].won ? "win" : "loss",
+                         static_cast<unsigned long long>(records[i].states));
         }
-        csvFile.close();
-        if (!csvFile) {
-            std::cerr << "shucks-lab: writing " << csv << " failed\n";
-            return 1;
+        // The close flushes the last of it: its failure is as much a loss.
+        const bool failed = std::ferror(csvFile) != 0;
+        if (std::fclose(csvFile) != 0 || failed) {
+            std::cerr << "shucks-lab: writing " << *csv << " failed";
+            if (!failed) {
+                std::cerr << ": " << std::strerror(errno);
+            }
+            std::cerr << '\n';
+            status = 2;
         }
     }
-    return 0;
+    return Finish(status);
 }
 
 int Replay(const std::vector<std::string_view>& args) {
     if (!args.empty()) {
         return Usage("replay reads its script from standard input and takes no arguments");
     }
-    SystemClock clock;
-    return RunReplay(std::cin, std::cout, std::cerr, clock).exitCode;
+    return Finish(RunReplay(std::cin, std::cout, std::cerr).exitCode);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc < 2) {
         return Usage("which command?");
     }
-    const std::string_view command = argv[1];
-    std::vector<std::string_view> args(argv + 2, argv + argc);
+    const std::vector<std::string_view> all(argv + 1, argv + argc);
+    // --help and --version win wherever they stand, as with most programs.
+    for (const auto arg : all) {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kHelp;
+            return Finish(0);
+        }
+        if (arg == "--version") {
+            std::cout << "shucks-lab " SHUCKS_VERSION "\n";
+            return Finish(0);
+        }
+    }
+    const std::string_view command = all[0];
+    const std::vector<std::string_view> args(all.begin() + 1, all.end());
     if (command == "deal") {
         return Deal(args);
     }
@@ -197,9 +281,29 @@ int main(int argc, char** argv) {
     if (command == "replay") {
         return Replay(args);
     }
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
-        return 0;
+    if (command == "help") {
+        std::cout << kHelp;
+        return Finish(0);
+    }
+    if (command.starts_with('-')) {
+        return Usage("unknown option \"" + std::string(command) + "\"");
     }
     return Usage("unknown command \"" + std::string(command) + "\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Unsynchronised streams read their input in large blocks.
+    std::ios::sync_with_stdio(false);
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "shucks-lab: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "shucks-lab: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "shucks-lab: an unexpected error\n";
+    }
+    return 2;
 }

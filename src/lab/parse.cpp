@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <istream>
+#include <limits>
 #include <vector>
 
 namespace shucks::lab {
@@ -26,17 +28,9 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-// A whole word of decimal digits, or nullopt.
 std::optional<long> Number(std::string_view word) {
-    if (word.empty() || word.size() > 9) {
-        return std::nullopt;
-    }
-    long value = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size() || word[0] == '-' || word[0] == '+') {
-        return std::nullopt;
-    }
-    return value;
+    const auto n = CanonicalNumber(word, 0, std::numeric_limits<int>::max());
+    return n ? std::optional<long>(*n) : std::nullopt;
 }
 
 std::string Quoted(std::string_view word) {
@@ -52,6 +46,64 @@ std::string Quoted(std::string_view word) {
 }
 
 }  // namespace
+
+LineReader::LineReader(std::istream& in) : in_(in) {}
+
+LineReader::Status LineReader::Next(std::string_view& line) {
+    line = {};
+    if (!in_.good()) {
+        return Status::End;
+    }
+    in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    const auto count = static_cast<std::size_t>(in_.gcount());
+    if (in_.eof()) {
+        // The last line may lack its '\n'; nothing at all is the end.
+        if (count == 0) {
+            return Status::End;
+        }
+        ++number_;
+        line = std::string_view(buffer_.data(), count);
+        return Status::Line;
+    }
+    ++number_;
+    if (in_.fail()) {
+        // kMaxLineBytes bytes and no end of line yet: drop the rest of it.
+        in_.clear();
+        in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        return Status::TooLong;
+    }
+    line = std::string_view(buffer_.data(), count - 1);  // the '\n' was counted
+    return Status::Line;
+}
+
+std::optional<int> CanonicalNumber(std::string_view word, int low, int high) {
+    if (word.empty() || word.size() > 9 || (word[0] == '0' && word.size() > 1)) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : word) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool IsBlankLine(std::string_view line) {
+    for (const char c : line) {
+        if (c == '#') {
+            return true;
+        }
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::variant<Cards, ParseError> ParseDeal(std::string_view line) {
     const auto words = Words(line);
@@ -90,11 +142,11 @@ std::string FormatDeal(const Cards& cards) {
 }
 
 std::variant<ScriptLine, ParseError> ParseScriptLine(std::string_view line) {
-    const auto words = Words(line);
     ScriptLine result;
-    if (words.empty() || words[0][0] == '#') {
+    if (IsBlankLine(line)) {
         return result;
     }
+    const auto words = Words(line);
     if (std::isdigit(static_cast<unsigned char>(words[0][0]))) {
         auto deal = ParseDeal(line);
         if (auto* error = std::get_if<ParseError>(&deal)) {

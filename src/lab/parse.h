@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,37 @@
 namespace shucks::lab {
 
 using Cards = std::array<std::int16_t, kDeckSize>;
+
+// The longest input line any command reads. A deal line needs under 160
+// bytes; the rest is room for spacing and comments. Longer lines are refused
+// rather than held, so that memory stays the same whatever the input.
+constexpr std::size_t kMaxLineBytes = 4096;
+
+// Reads lines of at most kMaxLineBytes bytes, counting them from 1. A longer
+// line is skipped without being stored.
+class LineReader {
+  public:
+    enum class Status : std::uint8_t { Line, TooLong, End };
+
+    explicit LineReader(std::istream& in);
+    // The next line without its '\n'; `line` stays valid until the next call.
+    Status Next(std::string_view& line);
+    // The number of the line Next() returned last.
+    int Number() const { return number_; }
+
+  private:
+    std::istream& in_;
+    std::array<char, kMaxLineBytes + 1> buffer_{};
+    int number_ = 0;
+};
+
+// Every number the lab reads, on its command line or in its input, is written
+// one way only: decimal digits, no sign, no leading zero ("0" itself aside).
+std::optional<int> CanonicalNumber(std::string_view word, int low, int high);
+
+// Lines of white space only, and lines whose first other character is '#',
+// carry nothing: every command skips them (still counting them).
+bool IsBlankLine(std::string_view line);
 
 struct ParseError {
     std::string text;
@@ -53,8 +85,8 @@ struct ScriptLine {
     Move move;
 };
 
-// Blank lines and lines starting with '#' are Blank; a line that starts with
-// a digit is read as a deal.
+// Lines for which IsBlankLine() holds are Blank; a line that starts with a
+// digit is read as a deal.
 std::variant<ScriptLine, ParseError> ParseScriptLine(std::string_view line);
 
 std::string FormatMove(const Move& move);

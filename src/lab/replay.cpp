@@ -3,7 +3,6 @@
 #include <istream>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "game/game.h"
 #include "game/sound_switch.h"
@@ -42,6 +41,53 @@ std::string_view AnswerName(std::int16_t answer) {
 // Thrown out of a message box that the script leaves unanswered.
 struct Unanswered {};
 
+// Thrown, from wherever the script is read, at a line outside the notation.
+struct BadLine {
+    int number = 0;
+    std::string text;
+};
+
+// The script, read as it is played: only the next line that is not blank is
+// held, so a script of any length takes the same memory.
+class Script {
+  public:
+    explicit Script(std::istream& in) : reader_(in) {}
+
+    // The next line that is not blank, without taking it; nullptr at the end.
+    const ScriptLine* Peek();
+    void Take() { held_ = false; }
+    // The number of the line Peek() returned, or of the last line at the end.
+    int Number() const { return reader_.Number(); }
+
+  private:
+    LineReader reader_;
+    ScriptLine line_;
+    bool held_ = false;
+    bool ended_ = false;
+};
+
+const ScriptLine* Script::Peek() {
+    while (!held_ && !ended_) {
+        std::string_view text;
+        const auto got = reader_.Next(text);
+        if (got == LineReader::Status::End) {
+            ended_ = true;
+            break;
+        }
+        if (got == LineReader::Status::TooLong) {
+            throw BadLine{reader_.Number(),
+                          "longer than " + std::to_string(kMaxLineBytes) + " bytes"};
+        }
+        auto parsed = ParseScriptLine(text);
+        if (auto* error = std::get_if<ParseError>(&parsed)) {
+            throw BadLine{reader_.Number(), std::move(error->text)};
+        }
+        line_ = std::get<ScriptLine>(parsed);
+        held_ = line_.kind != ScriptLine::Kind::Blank;
+    }
+    return held_ ? &line_ : nullptr;
+}
+
 // The picture's card id, or 0.
 int CardOn(const Picture& p) {
     return p.kind == Picture::Kind::Card ? p.index : 0;
@@ -54,100 +100,72 @@ struct Snapshot {
 
 class Replay {
   public:
-    Replay(std::ostream& out, std::ostream& err, Clock& clock)
-        : out_(out), err_(err), host_(out), game_(host_, source_, clock) {
+    Replay(std::istream& in, std::ostream& out, std::ostream& err)
+        : script_(in), out_(out), err_(err), host_(out), game_(host_, source_, clock_) {
         host_.SetSync([this] { Sync(); });
         host_.SetAnswerer(
             [this](std::string_view title, std::int16_t type) { return Answer(title, type); });
         seen_ = {game_.State(), game_.Controls()};
     }
 
-    ReplayResult Run(std::istream& in);
+    ReplayResult Run();
 
   private:
-    bool Load(std::istream& in);
     std::int16_t Answer(std::string_view title, std::int16_t type);
     void Play(const Move& move);
     void Sync();
     void PrintEnd();
-    // Index of the next line that is not blank, from `next_` on.
-    std::size_t Peek() const;
 
+    Script script_;
     std::ostream& out_;
     std::ostream& err_;
     RecordingHost host_;
     DealSource source_;
+    // Fresh shuffles are seeded from the time of day; a replay stands at
+    // midnight, so a new game without a deal line is always seed 0's deal.
+    FixedClock clock_{0.0};
     Game game_;
     Snapshot seen_;
-    std::vector<ScriptLine> lines_;
-    std::size_t next_ = 0;
     ReplayResult result_;
 };
 
-bool Replay::Load(std::istream& in) {
-    std::string text;
-    int number = 0;
-    bool ok = true;
-    while (std::getline(in, text)) {
-        ++number;
-        auto parsed = ParseScriptLine(text);
-        if (auto* error = std::get_if<ParseError>(&parsed)) {
-            err_ << "line " << number << ": " << error->text << '\n';
-            ok = false;
-            lines_.emplace_back();
-            continue;
-        }
-        lines_.push_back(std::get<ScriptLine>(parsed));
-    }
-    if (ok) {
-        const std::size_t first = Peek();
-        if (first == lines_.size() || lines_[first].kind != ScriptLine::Kind::Deal) {
-            err_ << "line " << (first == lines_.size() ? number + 1 : static_cast<int>(first) + 1)
-                 << ": a replay starts with a deal line of 52 card ids\n";
-            ok = false;
-        }
-    }
-    return ok;
-}
-
-std::size_t Replay::Peek() const {
-    std::size_t i = next_;
-    while (i < lines_.size() && lines_[i].kind == ScriptLine::Kind::Blank) {
-        ++i;
-    }
-    return i;
-}
-
-ReplayResult Replay::Run(std::istream& in) {
-    if (!Load(in)) {
-        result_.exitCode = 1;
-        return result_;
-    }
-    next_ = Peek();
-    source_.Queue(lines_[next_].deal);
-    ++next_;
+ReplayResult Replay::Run() {
     try {
-        game_.StartUp();
-        if (game_.MenuEnabled(Menu::Game)) {
-            game_.GameMenu(1);
+        const ScriptLine* first = script_.Peek();
+        if (first == nullptr || first->kind != ScriptLine::Kind::Deal) {
+            throw BadLine{first == nullptr ? script_.Number() + 1 : script_.Number(),
+                          "a replay starts with a deal line of 52 card ids"};
         }
-        Sync();
-        for (next_ = Peek(); next_ < lines_.size(); next_ = Peek()) {
-            const ScriptLine& line = lines_[next_++];
-            if (line.kind == ScriptLine::Kind::Deal) {
-                err_ << "line " << next_
-                     << ": a deal line comes first or right after a \"yes\" that starts a game\n";
-                result_.exitCode = 1;
-                break;
+        source_.Queue(first->deal);
+        script_.Take();
+        try {
+            game_.StartUp();
+            if (game_.MenuEnabled(Menu::Game)) {
+                game_.GameMenu(1);
             }
-            out_ << "> " << FormatMove(line.move) << '\n';
-            Play(line.move);
             Sync();
+            // A lost output ends the replay: the rest would be lost too.
+            for (const ScriptLine* line = script_.Peek(); line != nullptr && out_;
+                 line = script_.Peek()) {
+                if (line->kind == ScriptLine::Kind::Deal) {
+                    throw BadLine{script_.Number(),
+                                  "a deal line comes first or right after a \"yes\" that "
+                                  "starts a game"};
+                }
+                const Move move = line->move;
+                script_.Take();
+                out_ << "> " << FormatMove(move) << '\n';
+                Play(move);
+                Sync();
+            }
+        } catch (const Unanswered&) {
+            out_ << "no answer in the script: the replay ends here\n";
         }
-    } catch (const Unanswered&) {
-        out_ << "no answer in the script: the replay ends here\n";
+        PrintEnd();
+    } catch (const BadLine& bad) {
+        err_ << "line " << bad.number << ": " << bad.text << '\n';
+        result_.exitCode = 1;
     }
-    PrintEnd();
     return result_;
 }
 
@@ -158,11 +176,11 @@ std::int16_t Replay::Answer(std::string_view title, std::int16_t type) {
     } else if (title == "Wimp Meter") {
         ++result_.losses;
     }
-    const std::size_t i = Peek();
+    const ScriptLine* next = script_.Peek();
     std::int16_t answer = msg::Ok;
     bool scripted = false;
-    if (i < lines_.size() && lines_[i].kind == ScriptLine::Kind::Move) {
-        const Move::Type t = lines_[i].move.type;
+    if (next != nullptr && next->kind == ScriptLine::Kind::Move) {
+        const Move::Type t = next->move.type;
         if (yesNo && (t == Move::Type::AnswerYes || t == Move::Type::AnswerNo)) {
             answer = t == Move::Type::AnswerYes ? msg::Yes : msg::No;
             scripted = true;
@@ -174,14 +192,14 @@ std::int16_t Replay::Answer(std::string_view title, std::int16_t type) {
         throw Unanswered{};
     }
     if (scripted) {
-        next_ = i + 1;
+        script_.Take();
     }
     out_ << "answer " << AnswerName(answer) << '\n';
     if (answer == msg::Yes) {
-        const std::size_t d = Peek();
-        if (d < lines_.size() && lines_[d].kind == ScriptLine::Kind::Deal) {
-            source_.Queue(lines_[d].deal);
-            next_ = d + 1;
+        const ScriptLine* deal = script_.Peek();
+        if (deal != nullptr && deal->kind == ScriptLine::Kind::Deal) {
+            source_.Queue(deal->deal);
+            script_.Take();
         }
     }
     return answer;
@@ -359,9 +377,8 @@ void RecordingHost::EndProgram() {
 }
 
 void DealSource::Queue(const Cards& deal) {
-    const auto draws = DrawsForDeal(deal);
-    scripted_.Append(std::vector<double>(draws.begin(), draws.end()));
-    queued_ += draws.size();
+    queued_ = DrawsForDeal(deal);
+    used_ = 0;
 }
 
 void DealSource::Seed(std::uint32_t seed) {
@@ -370,7 +387,7 @@ void DealSource::Seed(std::uint32_t seed) {
 }
 
 double DealSource::Next() {
-    return scripted_.Used() < queued_ ? scripted_.Next() : fresh_.Next();
+    return used_ < queued_.size() ? queued_[used_++] : fresh_.Next();
 }
 
 bool DealSource::TakeShuffled() {
@@ -379,9 +396,9 @@ bool DealSource::TakeShuffled() {
     return was;
 }
 
-ReplayResult RunReplay(std::istream& in, std::ostream& out, std::ostream& err, Clock& clock) {
-    Replay replay(out, err, clock);
-    return replay.Run(in);
+ReplayResult RunReplay(std::istream& in, std::ostream& out, std::ostream& err) {
+    Replay replay(in, out, err);
+    return replay.Run();
 }
 
 }  // namespace shucks::lab

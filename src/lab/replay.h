@@ -2,6 +2,7 @@
 // a host that writes down everything the game does outward.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -44,11 +45,12 @@ class RecordingHost final : public Host {
     std::function<void()> sync_;
 };
 
-// The game's generator for a replay: the scripted numbers that reproduce the
-// queued deals, then, once they are used up, the default generator as seeded
-// by the game from its clock.
+// The game's generator for a replay: the numbers that reproduce the queued
+// deal, then, once they are used up, the default generator as seeded by the
+// game from its clock.
 class DealSource final : public UniformSource {
   public:
+    // Takes the place of a deal not yet used up.
     void Queue(const Cards& deal);
     void Seed(std::uint32_t seed) override;
     double Next() override;
@@ -56,20 +58,23 @@ class DealSource final : public UniformSource {
     bool TakeShuffled();
 
   private:
-    ScriptedSource scripted_;
-    std::size_t queued_ = 0;
+    std::array<double, kDeckSize> queued_{};
+    std::size_t used_ = kDeckSize;
     SplitMixSource fresh_;
     bool shuffled_ = false;
 };
 
 struct ReplayResult {
-    int exitCode = 0;  // 0, or 1 when the script is not of the notation
+    int exitCode = 0;  // 0, or 1 when a line of the script is not of the notation
     int wins = 0;      // games won ("Unbelievable" asked)
     int losses = 0;    // games lost ("Wimp Meter" asked)
 };
 
 // Reads a deal line, then moves (one per line), and plays them from the
-// start of the program and a New Game. `clock` seeds fresh shuffles.
-ReplayResult RunReplay(std::istream& in, std::ostream& out, std::ostream& err, Clock& clock);
+// start of the program and a New Game, reading each line as it is played. A
+// line outside the notation stops the replay there with a message on `err`.
+// A "yes" that starts a game takes the deal line that follows it, if any;
+// without one the game deals seed 0, so a replay never depends on the time.
+ReplayResult RunReplay(std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace shucks::lab

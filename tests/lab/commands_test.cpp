@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -13,14 +20,31 @@ namespace shucks::lab::testing {
 namespace {
 
 struct Output {
-    std::string text;
+    std::string text;   // standard output
+    std::string error;  // standard error
     int status = -1;
 };
 
-// Runs the built program through the shell and collects its standard output.
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            text.append(buffer, n);
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+// Runs the built program through the shell. `arguments` is shell text, so a
+// case may redirect the output itself; `timeout` keeps a program that waits
+// forever from stopping the suite.
 Output RunLab(const std::string& arguments, const std::string& input = "") {
-    const std::string command =
-        "printf '%s' '" + input + "' | '" SHUCKS_LAB_EXE "' " + arguments + " 2>/dev/null";
+    const std::string errors = ::testing::TempDir() + "lab_stderr.txt";
+    const std::string command = "printf '%s' '" + input + "' | timeout 120 '" SHUCKS_LAB_EXE "' " +
+                                arguments + " 2>'" + errors + "'";
     Output out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -33,6 +57,7 @@ Output RunLab(const std::string& arguments, const std::string& input = "") {
     }
     const int status = pclose(pipe);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.error = ReadFile(errors);
     return out;
 }
 
@@ -49,12 +74,114 @@ TEST(DealCommand, PrintsTheGamesDealForTheSeed) {
     EXPECT_NE(RunLab("deal 1").text, RunLab("deal 2").text);
 }
 
-TEST(DealCommand, RefusesBadSeeds) {
-    for (const char* bad : {"deal", "deal 10000", "deal -1", "deal 12x", "deal 1 2"}) {
+TEST(CommandLine, RefusesBadArgumentsWithAHint) {
+    // Numbers are canonical decimal everywhere: one spelling per value.
+    for (const char* bad :
+         {"deal",         "deal 10000",      "deal -1",        "deal 12x",       "deal 1 2",
+          "deal -0",      "deal 007",        "deal +1",        "deal 00",        "deal ''",
+          "deal ' 1'",    "stats --jobs 01", "stats --jobs 0", "stats --csv ''", "stats --csv",
+          "solve --move", "replay x",        "--frob",         "frob",           ""}) {
         const Output out = RunLab(bad);
         EXPECT_EQ(out.status, 2) << bad;
         EXPECT_EQ(out.text, "") << bad;
+        EXPECT_NE(out.error.find("\nTry 'shucks-lab --help' for more information.\n"),
+                  std::string::npos)
+            << bad << ": " << out.error;
     }
+    for (const char* good : {"deal 0", "deal 10", "deal 9999"}) {
+        EXPECT_EQ(RunLab(good).status, 0) << good;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+    for (const char* help : {"--help", "-h", "help", "deal --help", "stats --jobs 2 --help"}) {
+        const Output out = RunLab(help);
+        EXPECT_EQ(out.status, 0) << help;
+        EXPECT_EQ(out.text.substr(0, 22), "Usage: shucks-lab deal") << help;
+        EXPECT_EQ(out.error, "") << help;
+    }
+    const Output help = RunLab("--help");
+    for (const char* word :
+         {"solve", "--moves", "stats", "--jobs", "--csv", "replay", "seed 0", "Exit status"}) {
+        EXPECT_NE(help.text.find(word), std::string::npos) << word;
+    }
+    const Output version = RunLab("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.text.substr(0, 11), "shucks-lab ");
+    EXPECT_EQ(version.text.find('\n'), version.text.size() - 1) << version.text;
+}
+
+// Output that never reached its file is a failure the caller must see.
+TEST(CommandLine, ALostOutputIsAnError) {
+    const std::string deal = FormatDeal(DealForSeed(4)) + "\n";
+    struct Case {
+        std::string arguments;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"deal 1", ""},          {"solve", deal},
+        {"solve --moves", deal}, {"replay", deal + "box 0\n"},
+        {"stats --jobs 4", ""},  {"--help", ""},
+    };
+    for (const Case& c : cases) {
+        const Output out = RunLab(c.arguments + " >/dev/full", c.input);
+        EXPECT_EQ(out.status, 2) << c.arguments;
+        EXPECT_NE(out.error.find("shucks-lab: cannot write to standard output"), std::string::npos)
+            << c.arguments << ": " << out.error;
+    }
+}
+
+TEST(StatsCommand, TheTableFileFailsLoudlyAndNeverWaitsForAReader) {
+    const Output full = RunLab("stats --jobs 4 --csv /dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.error.find("writing /dev/full failed"), std::string::npos) << full.error;
+
+    const std::string dir = ::testing::TempDir() + "lab_fifo";
+    const std::string fifo = dir + "/table";
+    ASSERT_EQ(
+        std::system(
+            ("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && mkfifo '" + fifo + "'").c_str()),
+        0);
+    const Output lonely = RunLab("stats --csv '" + fifo + "'");
+    EXPECT_EQ(lonely.status, 2);
+    EXPECT_EQ(lonely.text, "");
+    EXPECT_NE(lonely.error.find("it is a FIFO with no reader"), std::string::npos) << lonely.error;
+
+    // With a reader the FIFO takes the whole table. The reader opens first,
+    // non-blocking, so that it is there before the program looks for it.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    FILE* lab = popen(
+        ("timeout 120 '" SHUCKS_LAB_EXE "' stats --jobs 4 --csv '" + fifo + "' 2>&1").c_str(), "r");
+    ASSERT_NE(lab, nullptr);
+    std::string table;
+    for (;;) {
+        // Until a writer comes, the FIFO shows neither data nor hang-up.
+        pollfd wait{reader, POLLIN, 0};
+        if (poll(&wait, 1, 120000) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = read(reader, buffer, sizeof buffer);
+        if (n > 0) {
+            table.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            break;
+        }
+    }
+    close(reader);
+    std::string said;
+    for (int c = std::fgetc(lab); c != EOF; c = std::fgetc(lab)) {
+        said += static_cast<char>(c);
+    }
+    const int status = pclose(lab);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << said;
+    EXPECT_EQ(table.substr(0, 20), "seed,verdict,states\n");
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 10001);
+
+    const Output missing = RunLab("stats --csv '" + dir + "/no/such/folder.csv'");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.error.find("cannot write"), std::string::npos) << missing.error;
 }
 
 TEST(SolveCommand, AnswersGoodLinesAndNamesBadOnes) {
@@ -63,7 +190,11 @@ TEST(SolveCommand, AnswersGoodLinesAndNamesBadOnes) {
     repeated.replace(0, repeated.find(' '), "46");  // 46 is also the second card
     const std::string input = good + "\n" + "1 2 3\n" + repeated + "\n" +
                               FormatDeal(DealForSeed(0)) + "\n" + good + " 53\n" + "x" +
-                              good.substr(2) + "\n" + "\n";
+                              good.substr(2) + "\n" +
+                              "\n"                // blank lines and comments are skipped
+                              "# seed 1 again\n"  // and counted
+                              " \t \r\n" +
+                              "0" + good + "\n" + std::string(5000, ' ') + good + "\n" + good;
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
@@ -74,15 +205,49 @@ TEST(SolveCommand, AnswersGoodLinesAndNamesBadOnes) {
         const Solution s = solver.Solve(RankDeal::FromCards(DealForSeed(seed)));
         return std::string(s.won ? "win " : "loss ") + std::to_string(s.states) + "\n";
     };
-    EXPECT_EQ(out.str(), answer(1) + answer(0));
-    const std::string e = err.str();
-    EXPECT_NE(e.find("line 2: expected 52 card ids, found 3 words"), std::string::npos) << e;
-    EXPECT_NE(e.find("line 3: card id 46 appears twice"), std::string::npos) << e;
-    EXPECT_NE(e.find("line 5: expected 52 card ids, found 53 words"), std::string::npos) << e;
-    EXPECT_NE(e.find("line 6: \"x\" is not a card id"), std::string::npos) << e;
-    EXPECT_NE(e.find("line 7: expected 52 card ids, found 0 words"), std::string::npos) << e;
-    EXPECT_EQ(e.find("line 1:"), std::string::npos) << e;
-    EXPECT_EQ(e.find("line 4:"), std::string::npos) << e;
+    EXPECT_EQ(out.str(), answer(1) + answer(0) + answer(1));
+    EXPECT_EQ(err.str(),
+              "shucks-lab: line 2: expected 52 card ids, found 3 words\n"
+              "shucks-lab: line 3: card id 46 appears twice (positions 1 and 2)\n"
+              "shucks-lab: line 5: expected 52 card ids, found 53 words\n"
+              "shucks-lab: line 6: \"x\" is not a card id\n"
+              "shucks-lab: line 10: \"048\" is not a card id\n"
+              "shucks-lab: line 11: longer than 4096 bytes\n");
+}
+
+// Lines up to the limit are read whole, longer ones refused without being
+// kept, whatever follows them.
+TEST(SolveCommand, TheLineLimitIsExact) {
+    const std::string good = FormatDeal(DealForSeed(2));
+    const auto padded = [&](std::size_t bytes) {
+        return good + std::string(bytes - good.size(), ' ');
+    };
+    struct Case {
+        std::string input;
+        std::string out;  // "w" for each answer
+        std::string err;
+    };
+    const Case cases[] = {
+        {padded(kMaxLineBytes) + "\n" + good + "\n", "ww", ""},
+        {padded(kMaxLineBytes), "w", ""},
+        {padded(kMaxLineBytes + 1) + "\n" + good + "\n", "w", "line 1: longer than 4096 bytes"},
+        {padded(kMaxLineBytes + 1), "", "line 1: longer than 4096 bytes"},
+        {good + "\n" + std::string(3 * kMaxLineBytes + 7, 'x') + "\n\n" + good, "ww",
+         "line 2: longer than 4096 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunSolve(in, out, err, false), c.err.empty() ? 0 : 1) << c.input.size();
+        std::string answers;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+            answers += line.substr(0, 4) == "win " || line.substr(0, 5) == "loss " ? "w" : "?";
+        }
+        EXPECT_EQ(answers, c.out) << c.input.size();
+        EXPECT_EQ(err.str(), c.err.empty() ? "" : "shucks-lab: " + c.err + "\n") << c.input.size();
+    }
 }
 
 TEST(SolveCommand, RangeErrorsAndExitStatusOfTheProgram) {

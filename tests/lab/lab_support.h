@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "game/deck.h"
-#include "game/random.h"
 #include "lab/parse.h"
 #include "lab/replay.h"
 
@@ -21,13 +20,12 @@ struct ScriptRun {
     ReplayResult result;
 };
 
-inline ScriptRun RunScript(const std::string& script, double clock = 0.0) {
+inline ScriptRun RunScript(const std::string& script) {
     std::istringstream in(script);
     std::ostringstream out;
     std::ostringstream err;
-    FixedClock fixed(clock);
     ScriptRun run;
-    run.result = RunReplay(in, out, err, fixed);
+    run.result = RunReplay(in, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <istream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "lab_support.h"
@@ -156,7 +159,10 @@ std::string LowCardsFirst() {
     std::string deal = "1 2 3 4 14 15 16 17 27 28 29 30 40 41 42 43";
     for (int id = 1; id <= 52; ++id) {
         if (RankOf(id) > 4) {
-            deal += " " + std::to_string(id);
+            // Appended in two steps: GCC 12 at -O3 warns falsely (-Wrestrict) on
+            // " " + std::to_string(id), and the release build makes that an error.
+            deal += ' ';
+            deal += std::to_string(id);
         }
     }
     return deal;
@@ -183,7 +189,8 @@ TEST(Replay, YesStartsTheNextDealLineAndNoEndsTheProgram) {
     std::string second = "1 2 3 4 13";
     for (int id = 5; id <= 52; ++id) {
         if (id != 13) {
-            second += " " + std::to_string(id);
+            second += ' ';
+            second += std::to_string(id);
         }
     }
     std::string filled;
@@ -225,17 +232,18 @@ TEST(Replay, YesStartsTheNextDealLineAndNoEndsTheProgram) {
                   "marked\n");
 }
 
-TEST(Replay, WithoutADealLineYesShufflesAfreshAndAnUnansweredQuestionEndsTheReplay) {
+TEST(Replay, WithoutADealLineYesDealsSeedZeroAndAnUnansweredQuestionEndsTheReplay) {
     const std::string first = LowCardsFirst();
     std::string filled;
-    // The clock's fraction .25 seeds the fresh shuffle with 2500.
-    const ScriptRun run =
-        RunScript(first + "\n" + FillBoard(first, &filled) + "yes\nbox 4\n", 3600.25);
-    const auto fresh = DealForSeed(2500);
+    // Whatever the time of day, so that the same script always replays alike.
+    const std::string script = first + "\n" + FillBoard(first, &filled) + "yes\nbox 4\n";
+    const ScriptRun run = RunScript(script);
+    const auto fresh = DealForSeed(0);
     EXPECT_NE(run.out.find("answer yes\nshuffle " + FormatDeal(fresh) + "\ndeal 1 card " +
                            std::to_string(fresh[0]) + "\n> box 4\n"),
               std::string::npos)
         << run.out;
+    EXPECT_EQ(RunScript(script).out, run.out);
 
     const ScriptRun open = RunScript(first + "\n" + FillBoard(first, &filled) + "click 9\n");
     EXPECT_EQ(open.result.exitCode, 0);
@@ -265,6 +273,10 @@ TEST(Replay, ScriptsOutsideTheNotationAreRefusedByLine) {
         {"box 1\n", "line 1: a replay starts with a deal line of 52 card ids\n"},
         {"", "line 1: a replay starts with a deal line of 52 card ids\n"},
         {"1 2 3\n", "line 1: expected 52 card ids, found 3 words\n"},
+        {"\n# comment\n\n", "line 4: a replay starts with a deal line of 52 card ids\n"},
+        {deal + "box 05\n", "line 2: \"box\" takes one box number, 0 to 15\n"},
+        {deal + "click +1\n", "line 2: \"click\" takes one box number, 0 to 15\n"},
+        {deal + std::string(kMaxLineBytes + 1, '#') + "\n", "line 2: longer than 4096 bytes\n"},
         {deal + "box 1\n" + deal,
          "line 3: a deal line comes first or right after a \"yes\" "
          "that starts a game\n"},
@@ -274,8 +286,44 @@ TEST(Replay, ScriptsOutsideTheNotationAreRefusedByLine) {
         EXPECT_EQ(run.result.exitCode, 1) << c.script;
         EXPECT_EQ(run.err, c.error) << c.script;
     }
-    // A bad line stops the script before anything is played.
-    EXPECT_EQ(RunScript(deal + "box 1\nbox 99\n").out, "");
+    // The script is read as it is played: a bad line stops the replay where
+    // it stands, with no end report.
+    const ScriptRun stopped = RunScript(deal + "box 1\nbox 99\nbox 2\n");
+    EXPECT_NE(stopped.out.find("> box 1\nplace box 1 card 48\ndeal 2 card 46\n"), std::string::npos)
+        << stopped.out;
+    EXPECT_EQ(stopped.out.find("> box 2"), std::string::npos) << stopped.out;
+    EXPECT_EQ(stopped.out.find("end\n"), std::string::npos) << stopped.out;
+}
+
+// Endless input: blank lines without end after a line outside the notation.
+// A replay that held its script before playing it would never come back.
+class EndlessBlankLines : public std::streambuf {
+  public:
+    explicit EndlessBlankLines(std::string head) : head_(std::move(head)) {
+        setg(head_.data(), head_.data(), head_.data() + head_.size());
+    }
+
+  protected:
+    int_type underflow() override {
+        setg(blanks_.data(), blanks_.data(), blanks_.data() + blanks_.size());
+        return traits_type::to_int_type(blanks_[0]);
+    }
+
+  private:
+    std::string head_;
+    std::string blanks_ = std::string(4096, '\n');
+};
+
+TEST(Replay, PlaysEachLineAsItIsRead) {
+    EndlessBlankLines script(DealLine(1) + "\n\nbox 0\n" + std::string(kMaxLineBytes + 1, ' ') +
+                             "\n");
+    std::istream in(&script);
+    std::ostringstream out;
+    std::ostringstream err;
+    const ReplayResult result = RunReplay(in, out, err);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(err.str(), "line 5: longer than 4096 bytes\n");
+    EXPECT_NE(out.str().find("> box 0\nplace box 0 card 48\n"), std::string::npos) << out.str();
 }
 
 }  // namespace
