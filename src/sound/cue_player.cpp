@@ -5,9 +5,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "files/runtime_files.h"
+#include "sound/wave_check.h"
 
 namespace shucks::sound {
 
@@ -27,6 +30,7 @@ namespace {
 #define SHUCKS_SDL_FUNCTIONS(X) \
     X(SetMainReady)             \
     X(SetHint)                  \
+    X(GetError)                 \
     X(InitSubSystem)            \
     X(QuitSubSystem)            \
     X(EventState)               \
@@ -84,7 +88,7 @@ constexpr Uint8 kWantedChannels = 2;
 constexpr Uint16 kWantedFrames = 512;
 // Time granted beyond a cue's own length before a device that stopped
 // taking data is given up on.
-constexpr auto kStallSlack = std::chrono::seconds(2);
+constexpr auto kStallSlack = std::chrono::seconds(1);
 
 struct WaveBuffer {
     const Sdl& sdl;
@@ -102,40 +106,11 @@ struct WaveBuffer {
     }
 };
 
-std::uint32_t ReadLittle32(const std::string& bytes, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-        v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return v;
-}
-
-// SDL sizes its buffers from the chunk sizes a file declares before it finds
-// out whether the data is there, so a few bytes declaring a 4 GiB chunk would
-// make it allocate 4 GiB. Such a file is refused before SDL sees it.
-bool ChunkSizesFit(const std::string& bytes) {
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-        return false;
-    }
-    std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const std::uint64_t size = ReadLittle32(bytes, at + 4);
-        const std::uint64_t left = bytes.size() - (at + 8);
-        if (size > left) {
-            return false;
-        }
-        at += 8 + static_cast<std::size_t>(size) + static_cast<std::size_t>(size & 1u);
-    }
-    return true;
-}
-
-// Decodes the wave file held in memory; false for anything SDL cannot read,
-// truncated files included (the truncation hint is set to "strict").
+// Decodes the wave file held in memory, which CheckWave has accepted; false
+// for anything SDL cannot read, truncated files included (the truncation
+// hint is set to "strict").
 bool DecodeWave(const std::string& bytes, WaveBuffer& wave) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        return false;
-    }
-    if (!ChunkSizesFit(bytes)) {
         return false;
     }
     SDL_RWops* rw = wave.sdl.RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -178,6 +153,25 @@ std::vector<Uint8> Convert(const Sdl& sdl, const SDL_AudioSpec& from, const Uint
     return out;
 }
 
+// On a machine without a sound card, ALSA's library prints a block of
+// error lines for every failed open of a device, so for every cue; the player
+// says once itself that sound is unavailable instead.
+void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// Only when SDL has loaded ALSA's library (its ALSA driver is the one that
+// opens devices); the library stays loaded while SDL's audio is up.
+void QuietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (alsa == nullptr) {
+        return;
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(&SilentAlsa);
+    }
+}
+
 }  // namespace
 
 // The library, the audio subsystem and the one output device, all brought
@@ -186,6 +180,7 @@ std::vector<Uint8> Convert(const Sdl& sdl, const SDL_AudioSpec& from, const Uint
 // noticeably.
 struct CuePlayer::Device {
     bool looked = false;
+    bool toldUnavailable = false;
     std::optional<Sdl> sdl;
     bool sdlUp = false;
     SDL_AudioDeviceID id = 0;
@@ -226,6 +221,7 @@ struct CuePlayer::Device {
                 return false;
             }
             sdlUp = true;
+            QuietAlsa();
             // Nobody pumps SDL's event queue (Qt runs the program's events);
             // keep device notices from piling up in it.
             sdl->EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
@@ -249,6 +245,17 @@ struct CuePlayer::Device {
             }
         }
         return spec.freq > 0 && spec.channels > 0 && SDL_AUDIO_BITSIZE(spec.format) > 0;
+    }
+
+    // One line on standard error the first time no cue can be heard, and
+    // nothing after: a game without sound goes on as usual.
+    void SayUnavailable(const char* why) {
+        if (toldUnavailable) {
+            return;
+        }
+        toldUnavailable = true;
+        std::fprintf(stderr, "%s: sound is unavailable (%s); the game goes on without it.\n",
+                     program_invocation_short_name, why);
     }
 
     double BytesPerSecond() const {
@@ -297,12 +304,18 @@ void CuePlayer::Play(std::string_view file) {
     if (!bytes) {
         return;
     }
+    const WaveCheck check = CheckWave(*bytes);
+    if (check.fault != WaveFault::None) {
+        return;
+    }
     const Sdl* sdl = device_->Library(options_.library);
     if (sdl == nullptr) {
+        const std::string why = "cannot load " + options_.library;
+        device_->SayUnavailable(why.c_str());
         return;
     }
     WaveBuffer wave(*sdl);
-    if (!DecodeWave(*bytes, wave)) {
+    if (!DecodeWave(CutWave(*bytes, check.layout, options_.maxSeconds), wave)) {
         return;
     }
     const Uint32 frameBytes = (SDL_AUDIO_BITSIZE(wave.spec.format) / 8u) * wave.spec.channels;
@@ -317,6 +330,7 @@ void CuePlayer::Play(std::string_view file) {
         return;
     }
     if (!device_->Ready()) {
+        device_->SayUnavailable(sdl->GetError());
         return;
     }
     const std::vector<Uint8> samples =

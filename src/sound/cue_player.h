@@ -1,7 +1,8 @@
 // Plays a wave file of the working directory to its end (the call blocks),
 // through SDL's audio subsystem, loaded at the first cue. Nothing is heard
-// and nothing is reported when SDL or an audio device is missing, or the
-// file is missing or broken.
+// when SDL or an audio device is missing, or the file is missing, broken or
+// of a format no cue has (see wave_check.h); a missing SDL or device is said
+// once on standard error, a bad file never.
 #pragma once
 
 #include <filesystem>
@@ -15,8 +16,10 @@ struct CueOptions {
     // Where cue files are looked up; empty means the working directory.
     std::filesystem::path dir;
     // A cue longer than this is cut off here, so that one odd file cannot
-    // hold the whole program for minutes.
-    double maxSeconds = 30.0;
+    // hold the whole program for long: with the time granted to a device
+    // that stalls, no cue blocks for more than 10 s. The longest cue we ship
+    // lasts 2.6 s.
+    double maxSeconds = 8.0;
     // The shared library SDL is loaded from.
     std::string library = "libSDL2-2.0.so.0";
 };

@@ -2,14 +2,18 @@
 // Play blocks, and what it does with files it cannot play.
 #include "sound/cue_player.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
@@ -194,6 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFile(d.parent_path() / "outside.wav", WaveBytes(kSecond));
                       fs::create_symlink(d.parent_path() / "outside.wav", d / "bad.wav");
                   }},
+        // 2 000 bytes at 1 Hz, which would block for half an hour.
+        BrokenCue{"OneHertz",
+                  [](const fs::path& d) {
+                      WriteFile(d / "bad.wav",
+                                WaveHeader(1, 1, 1, 8, 2000) + std::string(2000, '\x7f'));
+                  }},
         BrokenCue{
             "Fifo",
             [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "bad.wav").c_str(), 0600), 0); }}),
@@ -215,6 +225,77 @@ TEST_F(CuePlayerTest, WithoutADeviceNothingIsOpenedAndALaterDeviceIsUsed) {
     const auto sounds = SoundsIn(Recording());
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_NEAR(sounds[0].Seconds(), 0.1, kLengthSlack);
+}
+
+// What a player prints on standard error over three cues, in a child process
+// so that the audio driver chosen and SDL's state stay there.
+std::string ErrorOutputOfThreeCues(const fs::path& dir, const std::string& library,
+                                   const std::vector<std::pair<const char*, std::string>>& env) {
+    const fs::path log = dir / "stderr.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::dup2(fd, 2) < 0) {
+            ::_exit(3);
+        }
+        for (const auto& [name, value] : env) {
+            ::setenv(name, value.c_str(), 1);
+        }
+        {
+            CueOptions options{dir};
+            options.library = library;
+            CuePlayer player(options);
+            for (int i = 0; i < 3; ++i) {
+                player.Play("cue.wav");
+            }
+        }
+        ::_exit(0);
+    }
+    int status = -1;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Without a sound device, one line says so, whatever the audio library would
+// print for each failed open; with sound, the player says nothing.
+TEST_F(CuePlayerTest, SoundUnavailableIsSaidOnceAndNothingMore) {
+    WriteCue("cue.wav", Tone{.seconds = 0.05});
+    // ALSA's default device made to name one that exists nowhere, so that the
+    // library reports its failure on any machine, sound card or not.
+    const fs::path alsaConf = Cues().parent_path() / "asound.conf";
+    WriteFile(alsaConf, "pcm.!default { type plug slave.pcm \"shucks_no_such_device\" }\n");
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> env;
+        std::string library;
+        const char* reason;  // nullptr: sound plays, nothing is said
+    };
+    const std::string sdl = CueOptions{}.library;
+    const Row rows[] = {
+        {"ALSA without a device",
+         {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", alsaConf.string()}},
+         sdl,
+         "ALSA"},
+        {"no such audio driver", {{"SDL_AUDIODRIVER", "shucks-no-such-driver"}}, sdl, "driver"},
+        {"no SDL", {}, "libshucks-no-such-sdl.so.0", "libshucks-no-such-sdl.so.0"},
+        {"a device", {}, sdl, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string said = ErrorOutputOfThreeCues(Cues(), row.library, row.env);
+        if (row.reason == nullptr) {
+            // SDL's disk driver announces itself; the player adds nothing.
+            EXPECT_EQ(said.find("sound is unavailable"), std::string::npos) << said;
+            EXPECT_EQ(SoundsIn(Recording()).size(), 3u);
+            continue;
+        }
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+        EXPECT_NE(said.find("sound is unavailable"), std::string::npos) << said;
+        EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+    }
 }
 
 TEST_F(CuePlayerTest, WithoutTheLibraryEveryCueIsSilent) {
