@@ -15,6 +15,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
   desktop-file-utils appstream dpkg-dev python3 strace
+  build-essential debhelper lintian mandoc
 )
 
 # ensure_packages PKG...: installs whatever is missing. As root it runs
