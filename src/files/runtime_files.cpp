@@ -103,11 +103,11 @@ std::optional<std::string> EntryNamedBy(const Folder& folder, const std::string&
         return std::nullopt;
     }
     const std::string parent = slash == 0 ? std::string("/") : target.substr(0, slash);
-    // A relative parent is taken from the link's own folder, as the kernel does.
-    const Fd where(::openat(folder.fd.get(), parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // A relative parent is taken from the link's own folder, as the kernel
+    // does. Only looked at, never opened: nothing outside is even opened.
     struct stat st {};
-    if (!where || ::fstat(where.get(), &st) != 0 || st.st_dev != folder.st.st_dev ||
-        st.st_ino != folder.st.st_ino) {
+    if (::fstatat(folder.fd.get(), parent.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_dev != folder.st.st_dev || st.st_ino != folder.st.st_ino) {
         return std::nullopt;
     }
     return entry;
