@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 
 #include "files/runtime_files.h"
 #include "game/cues.h"
@@ -114,6 +115,28 @@ qsizetype LongestWord(const QString& text) {
     return longest;
 }
 
+// A character with hundreds of accents stacked on it costs the text box time
+// that grows faster than the accents' number (seven seconds for 200 000); no
+// real script stacks more than a handful. Longer clusters keep this many
+// code points.
+constexpr qsizetype kMaxClusterCodePoints = 32;
+
+QString WithShortClusters(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > start; end = finder.toNextBoundary()) {
+        qsizetype keep = start;
+        for (qsizetype points = 0; keep < end && points < kMaxClusterCodePoints; ++points) {
+            keep += (text[keep].isHighSurrogate() && keep + 1 < end) ? 2 : 1;
+        }
+        out.append(QStringView(text).mid(start, keep - start));
+        start = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 const char* const kHelpMissingText =
@@ -194,7 +217,8 @@ void HelpForm::LoadText() {
         return;
     }
     const std::string text = BuildHelpText(*bytes);
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString shown =
+        WithShortClusters(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     // Breaking at word boundaries with a fall-back to anywhere takes time
     // that grows with the square of a word's length; a file with a huge
     // unbroken run is wrapped anywhere instead, which stays linear.

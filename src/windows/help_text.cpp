@@ -1,5 +1,6 @@
 #include "windows/help_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -29,6 +30,10 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
 }  // namespace
@@ -91,38 +96,58 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string BuildHelpText(std::string_view bytes, std::size_t maxLines) {
+std::string BuildHelpText(std::string_view bytes, std::size_t maxLines, std::size_t maxChars) {
     std::string decoded;
     if (IsValidUtf8(bytes)) {
         if (bytes.substr(0, kBom.size()) == kBom) {
             bytes.remove_prefix(kBom.size());
         }
     } else {
+        // Each byte is one character and each line takes at least one byte,
+        // so past this many bytes one of the limits has been reached: the
+        // rest need not be decoded.
+        const std::size_t needed = (maxChars >= bytes.size() || maxLines >= bytes.size())
+                                       ? bytes.size()
+                                       : std::min(bytes.size(), maxChars + 2 * maxLines + 1);
         // CR and LF are the same bytes in both encodings, so lines can be
         // split after decoding.
-        decoded = Windows1252ToUtf8(bytes);
+        decoded = Windows1252ToUtf8(bytes.substr(0, needed));
         bytes = decoded;
     }
 
     std::string text;
-    text.reserve(bytes.size() + bytes.size() / 8 + kLineTail.size());
+    std::size_t charsLeft = maxChars;
+    text.reserve(std::min(bytes.size(), 4 * std::min(maxChars, bytes.size())) +
+                 2 * kLineTail.size() + kHelpCutNote.size());
+    const auto isEnd = [&bytes](std::size_t i) { return bytes[i] == '\r' || bytes[i] == '\n'; };
     std::size_t start = 0;
     for (std::size_t lines = 0; start < bytes.size(); ++lines) {
-        if (lines == maxLines) {
+        bool cut = lines == maxLines;
+        std::size_t i = start;
+        while (!cut && i < bytes.size() && !isEnd(i)) {
+            if (!IsContinuation(bytes[i])) {
+                if (charsLeft == 0) {
+                    cut = true;
+                    break;
+                }
+                --charsLeft;
+            }
+            ++i;
+        }
+        if (i > start || !cut) {
+            text.append(bytes.substr(start, i - start));
+            text.append(kLineTail);
+        }
+        if (cut) {
             text.append(kHelpCutNote);
             text.append(kLineTail);
             break;
         }
-        const std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            text.append(bytes.substr(start));
-            text.append(kLineTail);
+        if (i == bytes.size()) {
             break;
         }
-        text.append(bytes.substr(start, end - start));
-        text.append(kLineTail);
-        start = end + 1;
-        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') {
+        start = i + 1;
+        if (bytes[i] == '\r' && start < bytes.size() && bytes[start] == '\n') {
             ++start;
         }
     }

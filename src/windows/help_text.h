@@ -14,20 +14,29 @@ namespace shucks::windows {
 // for minutes. Real help files are a few hundred lines long.
 inline constexpr std::size_t kMaxHelpLines = 150000;
 
-// Shown as the last line when a file has more lines than are kept.
+// The text box lays out and shapes every character it holds before it can
+// show the first line, at up to a microsecond each (combining accents cost
+// the most); this many keep the window opening well within a second. Real
+// help files hold a few thousand characters.
+inline constexpr std::size_t kMaxHelpChars = 200000;
+
+// Shown as the last line when a file has more lines or characters than are
+// kept.
 inline constexpr std::string_view kHelpCutNote = "[The rest of the help file is too long to show.]";
 
 // Splits `bytes` into lines and appends each line, then "\r\n\r\n", to the
 // result. A line ends at CR, at CR LF (one line end), or at an LF standing
 // alone: help files saved on Unix end their lines with LF only, and a player
 // expects them to read the same. A last line without a line end still counts;
-// an empty input gives an empty text. After `maxLines` lines the rest is
-// left out and kHelpCutNote stands as the last line.
+// an empty input gives an empty text. After `maxLines` lines, or once
+// `maxChars` characters (code points) of the file are in the text, the rest
+// is left out and kHelpCutNote stands as the last line.
 //
 // A file that is valid UTF-8 throughout is taken as UTF-8 (a leading byte
 // order mark is dropped); any other file is read as Windows-1252. The result
 // is always valid UTF-8.
-std::string BuildHelpText(std::string_view bytes, std::size_t maxLines = kMaxHelpLines);
+std::string BuildHelpText(std::string_view bytes, std::size_t maxLines = kMaxHelpLines,
+                          std::size_t maxChars = kMaxHelpChars);
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).

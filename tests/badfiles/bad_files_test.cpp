@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -279,6 +280,41 @@ class BadFilesTest : public QObject {
         qInfo("open and closed in %lld ms", static_cast<long long>(clock.elapsed()));
     }
 
+    // Texts that cost a text box the most time to lay out: the window must
+    // still open, show a bounded text and close on its OK.
+    void helpWindowCostlyText_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("shownStart");
+        QTest::addColumn<bool>("cut");
+        const QByteArray acute("\xCC\x81");  // U+0301, a combining accent
+        const QString kept32 = QStringLiteral("a") + QString(31, QChar(0x0301)) + '\n';
+        QTest::newRow("1 MiB of combining marks")
+            << acute.repeated(512 * 1024) << QString(32, QChar(0x0301)) + '\n'
+            << true;
+        QTest::newRow("letter and 1 M accents") << "a" + acute.repeated(1 << 20) << kept32 << true;
+        QTest::newRow("accents on every letter")
+            << ("a" + acute.repeated(40) + " ").repeated(1000) << kept32.chopped(1) + " a" << false;
+        QTest::newRow("63 MiB line")
+            << QByteArray(63 * 1024 * 1024, 'x') << QString(100, 'x') << true;
+    }
+    void helpWindowCostlyText() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shownStart);
+        QFETCH(bool, cut);
+        Write(dir_ / "shucks!.hep", file.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        const Seen seen = OpenAndClose([] { shucks::windows::ShowHelp(nullptr); });
+        QVERIFY(seen.closedByOk);
+        QVERIFY2(seen.text.startsWith(shownStart), qPrintable(seen.text.left(80)));
+        QCOMPARE(seen.text.contains(QLatin1String("too long to show")), cut);
+        // No character carries more than 32 accents, and no more than about
+        // 200 000 characters are shown of any file.
+        QVERIFY(!seen.text.contains(QString(32, QChar(0x0301)) + QChar(0x0301)));
+        QVERIFY(seen.text.size() < 250000);
+        qInfo("open and closed in %lld ms", static_cast<long long>(clock.elapsed()));
+    }
+
     void aboutWindow_data() { AddDamageRows(); }
     void aboutWindow() {
         QFETCH(int, damage);
@@ -331,6 +367,60 @@ class BadFilesTest : public QObject {
             heard = sample[0] != 0 || sample[1] != 0;
         }
         QCOMPARE(heard, readable);
+    }
+
+    // Waves that would hold the table for long: one at 1 Hz plays for half
+    // an hour in 2 044 bytes, 63 MB of sound last 24 minutes. The first is
+    // no cue at all; of the second the first 8 s are heard.
+    void cuePlayerLongWaves_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<double>("heardSeconds");
+        std::string oneHertz = Wave(0.0);
+        Put(oneHertz, 24, 1, 4);  // sample rate
+        Put(oneHertz, 28, 2, 4);  // bytes a second
+        Put(oneHertz, 40, 2000, 4);
+        Put(oneHertz, 4, 36 + 2000, 4);
+        oneHertz += Random(2000);
+        QTest::newRow("1 Hz, 2 044 bytes") << QByteArray::fromStdString(oneHertz) << 0.0;
+        const std::string second = Wave(1.0).substr(44);
+        std::string big = Wave(0.0);
+        const std::size_t seconds = 63000000 / second.size();
+        Put(big, 40, static_cast<std::uint32_t>(seconds * second.size()), 4);
+        Put(big, 4, static_cast<std::uint32_t>(36 + seconds * second.size()), 4);
+        big.reserve(44 + seconds * second.size());
+        for (std::size_t i = 0; i < seconds; ++i) {
+            big += second;
+        }
+        QTest::newRow("63 MB") << QByteArray::fromStdString(big) << 8.0;
+    }
+    void cuePlayerLongWaves() {
+        QFETCH(QByteArray, file);
+        QFETCH(double, heardSeconds);
+        Write(dir_ / kWave.file, file.toStdString());
+        const fs::path recording = dir_.parent_path() / (dir_.filename().string() + ".raw");
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(recording.string()));
+        QElapsedTimer clock;
+        clock.start();
+        {
+            shucks::sound::CuePlayer player;
+            player.Play(kWave.file);
+        }
+        qInfo("the cue held the table for %lld ms", static_cast<long long>(clock.elapsed()));
+        // The recording is 16-bit stereo at 44 100 Hz; the span from the first
+        // to the last sound is what was heard.
+        std::ifstream in(recording, std::ios::binary);
+        std::int64_t first = -1;
+        std::int64_t last = -1;
+        char frame[4];
+        for (std::int64_t i = 0; in.read(frame, 4); ++i) {
+            if (std::memcmp(frame, "\0\0\0\0", 4) != 0) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        }
+        const double heard = first < 0 ? 0.0 : static_cast<double>(last - first + 1) / 44100.0;
+        QVERIFY2(std::abs(heard - heardSeconds) < 0.05, qPrintable(QString::number(heard)));
     }
 };
 

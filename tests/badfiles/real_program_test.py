@@ -266,7 +266,10 @@ def loud(recording):
                 return True
 
 
-OPEN = re.compile(r'^\d+ +openat\(AT_FDCWD<([^>]*)>, "([^"]*)", [^)]*\) = (-?\d+)(?:<([^>]*)>)?')
+# The folder an open starts from is the working directory (AT_FDCWD) or an
+# open folder, both shown with their paths by strace -y.
+OPEN = re.compile(r'^\d+ +openat\((?:AT_FDCWD|\d+)<([^>]*)>, "([^"]*)", [^)]*\) = (-?\d+)'
+                  r'(?:<([^>]*)>)?')
 
 
 def opened_outside(trace, allowed, outside):

@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                              std::string("a\tb\0c", 5) + kEnd}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
-TEST(HelpText, LongLineIsKeptWhole) {
-    const std::string line(1 << 20, 'w');
+TEST(HelpText, LongLinesUpToTheCharacterLimitAreKeptWhole) {
+    const std::string line(kMaxHelpChars / 2, 'w');
     EXPECT_EQ(BuildHelpText(line + "\n" + line), line + kEnd + line + kEnd);
 }
 
@@ -61,6 +61,50 @@ TEST(HelpText, LinesBeyondTheLimitAreLeftOutWithANote) {
             all += kEnd;
         return all;
     }());
+}
+
+TEST(HelpText, CharactersBeyondTheLimitAreLeftOutWithANote) {
+    const std::string note = std::string(kHelpCutNote) + kEnd;
+    const std::string e = "\xC3\xA9";  // é in UTF-8
+    struct Row {
+        const char* name;
+        std::string file;
+        std::size_t maxLines;
+        std::size_t maxChars;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"cut inside a line", "abc\ndef", 10, 4, "abc" + kEnd + "d" + kEnd + note},
+        {"cut where a line starts", "abc\ndef", 10, 3, "abc" + kEnd + note},
+        {"exactly the limit", "abc\n", 10, 3, "abc" + kEnd},
+        {"exactly the limit, no line end", "abc", 10, 3, "abc" + kEnd},
+        {"empty lines cost no characters", "abc\n\n\r\n", 10, 3, "abc" + kEnd + kEnd + kEnd},
+        {"code points, not bytes", e + "\xE2\x82\xACx", 10, 2, e + "\xE2\x82\xAC" + kEnd + note},
+        {"Windows-1252 counted after decoding", "\xE9\xE9\xE9", 10, 2, e + e + kEnd + note},
+        {"long Windows-1252 file", std::string(1000, '\xE9'), 10, 3, e + e + e + kEnd + note},
+        // The longest stretch of a Windows-1252 file that can still be shown:
+        // every line an empty CR LF.
+        {"Windows-1252 empty lines to the line limit",
+         [] {
+             std::string s;
+             for (int i = 0; i < 600; ++i) {
+                 s += "\r\n";
+             }
+             return s + "\xE9";
+         }(),
+         100, 5,
+         [&] {
+             std::string t;
+             for (int i = 0; i < 100; ++i) {
+                 t += kEnd;
+             }
+             return t + note;
+         }()},
+        {"Windows-1252 under both limits", "\xE9\r\n\xE9", 2, 2, e + kEnd + e + kEnd},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(BuildHelpText(r.file, r.maxLines, r.maxChars), r.text) << r.name;
+    }
 }
 
 struct CodingCase {
