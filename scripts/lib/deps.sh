@@ -13,7 +13,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick faketime tesseract-ocr tesseract-ocr-eng
   desktop-file-utils appstream dpkg-dev python3 strace
   build-essential debhelper lintian mandoc
 )

@@ -84,11 +84,42 @@ def identify(segment, waves):
     return None
 
 
+def _matches_whole(segment, samples):
+    return len(segment) >= len(samples) and \
+        all(abs(segment[i] - samples[i]) <= 2 for i in range(0, len(samples), 7))
+
+
+def _split(segment, waves):
+    """A stretch of sound cut into the cues it holds: cues played one right
+    after another (the four of a won game) leave too short a pause between
+    them to be told apart by silence, so a cue whose whole wave is found at
+    the start of a longer stretch is cut off there and the rest looked at
+    again. [(offset in samples, piece, name or None)]"""
+    out = []
+    at = 0
+    while at < len(segment):
+        piece = segment[at:]
+        name = identify(piece, waves)
+        if name is None or not _matches_whole(piece, waves[name]) or \
+                len(piece) - len(waves[name]) <= RATE * CHANNELS // 100:
+            out.append((at, piece, name))
+            break
+        out.append((at, piece[:len(waves[name])], name))
+        at += len(waves[name])
+        rest = segment[at:]
+        loud = next((i for i in range(0, len(rest)) if abs(rest[i]) > THRESHOLD), None)
+        if loud is None:
+            break
+        at += loud - loud % CHANNELS
+    return out
+
+
 def heard(raw, waves):
     """[(name or None, start s, length s, expected length s)] for the recording."""
     out = []
     for start, seg in segments(raw):
-        name = identify(seg, waves)
-        expected = len(waves[name]) / (RATE * CHANNELS) if name else None
-        out.append((name, start, len(seg) / (RATE * CHANNELS), expected))
+        for offset, piece, name in _split(seg, waves):
+            expected = len(waves[name]) / (RATE * CHANNELS) if name else None
+            out.append((name, start + offset / (RATE * CHANNELS),
+                        len(piece) / (RATE * CHANNELS), expected))
     return out

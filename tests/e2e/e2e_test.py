@@ -67,6 +67,12 @@ def exit_through_farewell(screen, game, farewell_shot):
     """Game > Exit Game from a paused or not yet started game: the farewell
     window over the whole screen, its OK, and the program's clean end."""
     game.menus.choose("Game", 2, 3)
+    through_farewell(screen, game, farewell_shot)
+
+
+def through_farewell(screen, game, farewell_shot):
+    """The farewell window, however it was reached: over the whole screen,
+    its picture, its OK, and the program's end with status 0."""
     wid, g = screen.wait_window("Shucks!", 30)
     poll("the farewell window to fill the screen",
          lambda: (screen.geometry(wid) or (0,) * 4)[2:4] == (screen.width, screen.height), 10)

@@ -3,6 +3,8 @@ its controls lie (twips of the table, 15 to a pixel), how a dealt card and a
 blank box look, a message box's button, and the menu bar, found on a
 screenshot by its titles' text and worked with real clicks."""
 
+import re
+
 from xdrive import Failure, poll
 
 TABLE = (0, 64, 0)
@@ -25,6 +27,10 @@ def box_rect(box, table_top):
 
 def deck_rect(table_top):
     return (px(1020), table_top + px(2820), px(1095), px(1575))
+
+
+def discard_rect(table_top):
+    return (px(7980), table_top + px(2580), px(1095), px(1575))
 
 
 def centre(rect):
@@ -70,6 +76,37 @@ def find_button(shot, g):
     if not xs:
         raise Failure("no button in the message box")
     return ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
+
+
+def find_buttons(shot, g):
+    """The push buttons of a message box, left to right: the runs of columns
+    in its lower part that are not all background, each with its label read
+    by OCR. [(label, centre, rect)]"""
+    x0, y0, w, h = g[:4]
+    bg = shot.pixel(x0 + 2, y0 + h - 2)
+    rows = range(y0 + h // 2, y0 + h - 1)
+
+    def marked(x):
+        return any(sum(abs(a - b) for a, b in zip(shot.pixel(x, y), bg)) > 60 for y in rows)
+    runs = []
+    for x in range(x0 + 1, x0 + w - 1):
+        if marked(x):
+            if runs and x - runs[-1][1] <= 3:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+    buttons = []
+    for a, b in runs:
+        if b - a < 30:
+            continue
+        ys = [y for y in rows if any(sum(abs(p - q) for p, q in zip(shot.pixel(x, y), bg)) > 60
+                                     for x in range(a, b + 1))]
+        rect = (a, min(ys), b - a + 1, max(ys) - min(ys) + 1)
+        # The last word: a style may draw an icon before the label, which OCR
+        # reads as a stray letter or sign.
+        words = re.findall(r"[A-Za-z]+", " ".join(shot.read_text(inner(rect, 2))))
+        buttons.append((words[-1] if words else "", centre(rect), rect))
+    return buttons
 
 
 class MenuBar:

@@ -107,6 +107,18 @@ class Shot:
                     hits += 1
         return hits / float(w * h)
 
+    def read_text(self, rect, scale=3):
+        """The text in rect, read by OCR (tesseract) from the screenshot
+        enlarged `scale` times; one string per line, blank lines left out."""
+        x, y, w, h = rect
+        png = subprocess.run([CONVERT, self.path, "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                              "-resize", f"{scale * 100}%", "-colorspace", "Gray", "png:-"],
+                             capture_output=True, check=True, timeout=30).stdout
+        out = subprocess.run(["tesseract", "-", "-", "--psm", "6"], input=png,
+                             capture_output=True, check=True, timeout=30).stdout
+        return [line.strip() for line in out.decode("utf-8", "replace").splitlines()
+                if line.strip()]
+
     def darkest(self, rect):
         x0, y0, w, h = rect
         return min(sum(self.pixel(x, y)) // 3

@@ -1,0 +1,636 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Whole games on the real program, each played to its end with real pointer
+and key events on a private X server.
+
+The deal is pinned from outside the program: libfaketime, preloaded, freezes
+the time of day at a fraction of a second that gives the wanted seed, so every
+new game of one run deals the same cards. The line of play comes from
+shucks-lab (plan.py) and the replay of that line tells what the game must
+show after each move.
+
+Some screenshots are taken while a cue plays. SDL's disk driver writes the
+recording in real time, so the recording's length is a clock: each such
+screenshot is checked afterwards to lie inside the cue it was meant for.
+
+Usage: games_test.py SCENARIO GAME LAB DATA_DIR ARTEFACT_DIR
+SCENARIO: win, loss1, loss2, loss3, loss4 or removal."""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cues  # noqa: E402
+import plan  # noqa: E402
+from e2e_test import Game, check_cues, through_about, through_farewell  # noqa: E402
+from table_view import (ALERT, BLANK, TABLE, box_rect, button_centre, centre,  # noqa: E402
+                        deck_rect, discard_rect, find_button, find_buttons, inner, is_blank,
+                        shows_card)
+from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
+
+WIMP = "Wimp Meter"
+UNBELIEVABLE = "Unbelievable"
+VICTORY = 'Duke Says "Congratulations!  You Won!"'
+WIN_TEXT = "I don't believe it!  Bet you can't win again!"
+
+# Seeds whose deal gives each ending with the line plan.py proposes; the
+# replay of that line is checked before the game starts, so a change in the
+# shuffle shows up as a clear failure here and not as a stray refusal.
+SEEDS = {"win": 2, "loss1": 382, "loss2": 11, "loss3": 41, "loss4": 13, "removal": 4}
+
+FAKETIME_LIBS = "/usr/lib/*/faketime/libfaketime.so.1"
+
+
+def faketime_env(seed):
+    libs = glob.glob(FAKETIME_LIBS)
+    if not libs:
+        raise Failure("libfaketime.so.1 not found (Debian package libfaketime)")
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return {
+        "LD_PRELOAD": libs[0],
+        # A stopped clock at 10:00:00 and the seed's fraction of a second;
+        # the half step keeps the seed clear of rounding.
+        "FAKETIME": "2026-12-23 10:00:00.%05d" % (seed * 10 + 5),
+        # Only the time of day: timers, the cue player and the victory
+        # window's waits run on the monotonic clock.
+        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+        # A sanitized build wants its runtime first; the clock library
+        # before it does no harm.
+        "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0",
+    }
+
+
+def by_move(report):
+    """The replay's report cut at each "> move" line: [(move, [(kind, rest)])],
+    the events before the first move under None."""
+    blocks = [(None, [])]
+    for kind, rest in report:
+        if kind == ">":
+            blocks.append((rest, []))
+        else:
+            blocks[-1][1].append((kind, rest))
+    return blocks
+
+
+class Recording:
+    """SDL's disk-audio recording while it grows."""
+
+    BYTES_PER_SECOND = cues.RATE * cues.CHANNELS * 2
+
+    def __init__(self, path):
+        self.path = path
+        self.grabs = []  # (shot name, cue, bytes before, bytes after)
+
+    def size(self):
+        try:
+            return os.path.getsize(self.path)
+        except FileNotFoundError:
+            return 0
+
+    def audible_since(self, offset):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(offset)
+                raw = f.read()
+        except FileNotFoundError:
+            return False
+        a = cues._samples(raw)
+        return len(a) > 0 and max(max(a), -min(a)) > cues.THRESHOLD
+
+    def wait_cue(self, offset, what, timeout=20):
+        poll(f"the cue {what} to start", lambda: self.audible_since(offset), timeout, 0.02)
+
+    def wait_silence(self, seconds=0.4, timeout=30):
+        """Until the last `seconds` of the recording hold no sound."""
+        span = int(seconds * self.BYTES_PER_SECOND) // 4 * 4
+
+        def quiet():
+            size = self.size()
+            return size > span and not self.audible_since(size - span)
+        poll("the cues to end", quiet, timeout, 0.05)
+
+    def check_grabs(self, waves):
+        """Each screenshot meant for a cue lies inside that cue's sound."""
+        with open(self.path, "rb") as f:
+            raw = f.read()
+        spans = []
+        for name, start, length, _ in cues.heard(raw, waves):
+            first = int(round(start * self.BYTES_PER_SECOND))
+            spans.append((name, first, first + int(round(length * self.BYTES_PER_SECOND))))
+        for name, cue, before, after in self.grabs:
+            if not any(n == cue and a <= before and after <= b for n, a, b in spans):
+                raise Failure(f"screenshot {name} was not taken inside {cue}: bytes "
+                              f"{before}..{after}, sounds {[(n, a, b) for n, a, b in spans]}")
+            print(f"{name}: taken inside {cue}")
+
+
+def differs(shot, ref, rect, tolerance=24):
+    """Share of the pixels of rect that differ between two screenshots."""
+    x0, y0, w, h = rect
+    bad = 0
+    for y in range(y0, y0 + h):
+        row = 3 * (y * shot.width + x0)
+        a = shot.rgb[row:row + 3 * w]
+        b = ref.rgb[row:row + 3 * w]
+        for i in range(0, 3 * w, 3):
+            if abs(a[i] - b[i]) > tolerance or abs(a[i + 1] - b[i + 1]) > tolerance or \
+                    abs(a[i + 2] - b[i + 2]) > tolerance:
+                bad += 1
+    return bad / float(w * h)
+
+
+def normalise(text):
+    """Text as OCR can be trusted to read it: quotes plain, spaces single,
+    the line breaks as " / "."""
+    text = text.replace("\u2019", "'").replace("\u2018", "'").replace("\n", " / ")
+    # A capital I alone, as in "I don't", often reads as a bar.
+    text = text.replace("| ", "I ")
+    return " ".join(text.split())
+
+
+def overlaps(r, s):
+    return r[0] < s[0] + s[2] and s[0] < r[0] + r[2] and r[1] < s[1] + s[3] and s[1] < r[1] + r[3]
+
+
+class Player:
+    def __init__(self, screen, game, recording, lab, seed):
+        self.screen = screen
+        self.game = game
+        self.rec = recording
+        self.lab = lab
+        self.seed = seed
+        self.top = None
+        self.cues = []
+        self.n = 0
+        self.last_drop = None
+        # What the screen showed wrong while a cue played; gathered, so that
+        # one run reports every such fault and still plays the game out.
+        self.faults = []
+
+    def name(self, what):
+        self.n += 1
+        return f"{self.n:03d}-{what}"
+
+    def box(self, b):
+        return box_rect(b, self.top)
+
+    def deck(self):
+        return deck_rect(self.top)
+
+    def discard(self):
+        return discard_rect(self.top)
+
+    def park(self):
+        self.screen.move(self.screen.width - 5, self.screen.height - 5)
+
+    def drag(self, start, end):
+        """One press, a few moves, one release: enough motion for the drop
+        target to be found, in a single xdotool run."""
+        (x0, y0), (x1, y1) = start, end
+        args = ["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"]
+        for i in range(1, 6):
+            args += ["sleep", "0.02", "mousemove", str(int(x0 + (x1 - x0) * i / 5)),
+                     str(int(y0 + (y1 - y0) * i / 5))]
+        args += ["sleep", "0.05", "mouseup", "1"]
+        self.screen.run(*args)
+        self.last_drop = end
+
+    def wait(self, what, accept, timeout=20):
+        def check(shot):
+            self.game.alive()
+            for title in (ALERT, WIMP, UNBELIEVABLE):
+                if self.screen.visible(title):
+                    raise Failure(f'"{title}" opened while waiting for {what} '
+                                  f"(is the clock pinned to seed {self.seed}?)")
+            return accept(shot)
+        return self.screen.wait_shot("_wait", what, check, timeout)
+
+    # ---- the table at start-up and at a new game
+
+    def start(self):
+        shot = through_about(self.screen, self.game, self.name("about"), self.name("table"))
+        self.top = self.game.menus.top
+        self.new_game_from_menu()
+        return shot
+
+    def new_game_from_menu(self):
+        self.game.menus.choose("Game", 0, 3)
+        self.check_fresh_game("new-game")
+
+    def check_fresh_game(self, what):
+        """A new game runs: empty board and pile, a card dealt, menus greyed."""
+        self.park()
+
+        def fresh(s):
+            return (shows_card(s, self.deck()) and self.game.menus.enabled(s) is False
+                    and all(is_blank(s, self.box(b)) for b in range(16))
+                    and is_blank(s, self.discard()))
+        self.screen.wait_shot(self.name(what), "a new game running with the menus greyed",
+                              fresh, 20)
+
+    # ---- moves
+
+    def play(self, blocks, stop_before_end=False):
+        """Plays the replay's blocks [(move, events)] on the real game and
+        checks each move's outcome on screen. Returns the events of the last
+        block for the caller to finish (the end of the game)."""
+        for i, (move, events) in enumerate(blocks):
+            last = i == len(blocks) - 1
+            self.do(move)
+            if last and stop_before_end:
+                return events
+            self.expect(move, events)
+        return []
+
+    def do(self, move):
+        kind, arg = move.split()
+        arg = int(arg)
+        if kind == "box":
+            self.drag(centre(self.deck()), centre(self.box(arg)))
+        elif kind == "discard":
+            self.drag(centre(self.box(arg)), centre(self.discard()))
+        elif kind == "click":
+            self.screen.click(*centre(self.box(arg)))
+            self.park()
+        else:
+            raise Failure(f"no such move {move}")
+
+    def expect(self, move, events):
+        kinds = [k for k, _ in events]
+        if "message" in kinds:
+            raise Failure(f"the line's move {move} ends in a message: {events}")
+        checks = []
+        for kind, rest in events:
+            words = rest.split()
+            if kind == "place":
+                b = int(words[1])
+                checks.append((f"card in box {b}", lambda s, b=b: shows_card(s, self.box(b))))
+            elif kind == "pending":
+                b = int(words[1])
+                checks.append((f"box {b} taken up", lambda s, b=b: self.hidden(s, b)))
+                checks.append(("the first card on the pile",
+                               lambda s: shows_card(s, self.discard())))
+            elif kind == "remove":
+                b = int(words[1])
+                checks.append((f"box {b} emptied", lambda s, b=b: is_blank(s, self.box(b))))
+                checks.append(("the card on the pile", lambda s: shows_card(s, self.discard())))
+            elif kind == "cancel":
+                b = int(words[1])
+                checks.append((f"box {b} back", lambda s, b=b: shows_card(s, self.box(b))))
+                checks.append(("an empty pile", lambda s: is_blank(s, self.discard())))
+            elif kind == "deal":
+                checks.append(("the next card dealt", lambda s: shows_card(s, self.deck())))
+        if not checks:
+            raise Failure(f"nothing to check after {move}: {events}")
+        shot = self.wait(f"after {move}: " + ", ".join(c[0] for c in checks),
+                         lambda s: all(c[1](s) for c in checks))
+        if not move.startswith("box"):
+            shutil.copy(shot.path, os.path.join(self.screen.shots_dir,
+                                                self.name(move.replace(" ", "-")) + ".png"))
+
+    def hidden(self, shot, b):
+        return shot.fraction(inner(self.box(b)), TABLE, 6) > 0.95
+
+    def refuse_on_occupied(self, box, message_cue, during_cue=True):
+        """A drop of the dealt card on an occupied box: refused with its cue
+        and box. While the cue plays the screen must be the one from before
+        the drag: no drag icon, the card still in hand."""
+        self.park()
+        before = self.screen.grab(self.name("before-refusal"))
+        mark = self.rec.size()
+        self.drag(centre(self.deck()), centre(self.box(box)))
+        if during_cue:
+            shot = self.during_cue(mark, message_cue, ALERT, "refusal-during-cue")
+            regions = [self.box(b) for b in range(16)] + [self.deck(), self.discard(),
+                                                           self.around_drop()]
+            self.same_as(shot, before, regions, "the table before the refused drag")
+        self.answer_alert("refusal")
+        self.cues.append(message_cue)
+
+    def refuse_on_table(self, cue):
+        bare = (self.screen.width - 120, self.top + (self.screen.height - self.top) // 2)
+        self.drag(centre(self.deck()), bare)
+        self.answer_alert("not-in-a-box")
+        if cue:
+            self.cues.append(cue)
+
+    def answer_alert(self, what):
+        wid, g = self.screen.wait_window(ALERT, 30)
+        shot = self.screen.wait_shot(self.name(what), "the alert painted",
+                                     lambda s: s.fraction(g[:4], BLANK, 6) < 0.5)
+        self.screen.click(*find_button(shot, g))
+        self.screen.wait_gone(ALERT, 15)
+        self.park()
+
+    def around_drop(self, half=20):
+        x, y = self.last_drop
+        return (x - half, y - half, 2 * half, 2 * half)
+
+    # ---- while a cue plays
+
+    def during_cue(self, mark, cue, follower, what):
+        """Waits for the cue after byte `mark` of the recording to be heard,
+        then takes a screenshot; the window that follows the cue must not be
+        up yet."""
+        self.rec.wait_cue(mark, cue)
+        time.sleep(0.1)
+        before = self.rec.size()
+        shot = self.screen.grab(self.name(what))
+        after = self.rec.size()
+        if follower and self.screen.visible(follower):
+            raise Failure(f'"{follower}" was already up during {cue} ({shot.path})')
+        self.rec.grabs.append((os.path.basename(shot.path), cue, before, after))
+        return shot
+
+    def same_as(self, shot, ref, regions, what, exclude=None):
+        for r in regions:
+            if exclude and overlaps(r, exclude):
+                continue
+            d = differs(shot, ref, r)
+            if d > 0.01:
+                self.faults.append(f"{os.path.basename(shot.path)}: {d:.0%} of the region {r} "
+                                   f"differs from {what} ({os.path.basename(ref.path)})")
+
+    # ---- the end of a game
+
+    def question(self, title, text, answer, name):
+        """The end-of-game question: its text read and checked, then the
+        button `answer` ("Yes" or "No") clicked."""
+        wid, g = self.screen.wait_window(title, 30)
+        shot = self.screen.wait_shot(self.name(name), f'the "{title}" box painted',
+                                     lambda s: s.fraction(g[:4], BLANK, 6) < 0.5)
+        found = find_buttons(shot, g)
+        x, y, w, h = g[:4]
+        above = min([r[1] for _, _, r in found], default=y + h) - 2 - y
+        said = " / ".join(shot.read_text((x, y, w, above)))
+        if normalise(said) != normalise(text):
+            raise Failure(f'"{title}" says {said!r}, not {text!r} ({shot.path})')
+        # The label's end: an icon or a mnemonic's underline before it may
+        # read as a stray letter.
+        named = {want: [c for label, c, _ in found if label.endswith(want)]
+                 for want in ("Yes", "No")}
+        if len(found) != 2 or any(len(c) != 1 for c in named.values()):
+            raise Failure(f'"{title}" has the buttons {[f[0] for f in found]}, not Yes and No')
+        self.screen.click(*named[answer][0])
+        self.screen.wait_gone(title, 15)
+        self.park()
+        return shot, g
+
+    def lose(self, blocks, reason, answer, check_cue):
+        """Plays a losing line to its end; the last move loses the game. With
+        check_cue, the screen is checked while the lost game's cue plays."""
+        text, cue = plan.LOSSES[reason]
+        *moves, last = blocks
+        self.play(moves)
+        last_move = last[0]
+        placed_box = int(last_move.split()[1])
+        mark = self.rec.size()
+        self.do(last_move)
+        during = None
+        if check_cue:
+            during = self.during_cue(mark, cue, WIMP, f"loss{reason}-during-cue")
+        ref, g = self.question(WIMP, text + "\n" + plan.AGAIN, answer, f"loss{reason}-question")
+        self.cues.append(cue)
+        if during is not None:
+            if reason == 1:
+                # The sixteenth card is in its box and the dealt-card place
+                # is empty.
+                if not shows_card(during, self.box(placed_box)):
+                    self.faults.append(f"{during.path}: box {placed_box} shows no card during {cue}")
+                if during.fraction(inner(self.deck()), TABLE, 6) < 0.95:
+                    self.faults.append(f"{during.path}: the dealt-card place is not empty during {cue}")
+            else:
+                # The face card with no place is dealt, the last card placed.
+                if not shows_card(during, self.deck()):
+                    self.faults.append(f"{during.path}: no dealt card during {cue}")
+                if not shows_card(during, self.box(placed_box)):
+                    self.faults.append(f"{during.path}: box {placed_box} shows no card during {cue}")
+            regions = [self.box(b) for b in range(16)] + [self.deck(), self.discard(),
+                                                           self.around_drop()]
+            self.same_as(during, ref, regions, "the table once the question is up", g[:4])
+        if answer == "Yes":
+            self.check_fresh_game("after-yes")
+
+    def farewell(self):
+        through_farewell(self.screen, self.game, self.name("farewell"))
+        self.cues.append("Thankyou.wav")
+
+
+# ---- scenarios
+
+
+def losing_line(lab, seed, reason):
+    deal = lab.deal(seed)
+    strategy = plan.face_loss_filler(reason) if reason > 1 else plan.filler(
+        list(plan.CENTRE) + [b for b in range(16) if b not in plan.CENTRE])
+    moves, ending = plan.play_out(deal, strategy, plan.first_removal)
+    if ending != ("loss", reason):
+        raise Failure(f"seed {seed} no longer gives a loss by reason {reason} ({ending}); "
+                      f"pick another seed in SEEDS")
+    plan.check(lab, seed, moves, ("loss", reason))
+    return by_move(lab.replay(seed, moves))[1:]
+
+
+def scenario_loss(p, reason):
+    """Two games of one deal: lost and answered Yes, lost again and answered
+    No. The first game also has a refusal on an occupied box (screen checked
+    during its cue when reason is 2) and is checked during the loss's cue."""
+    blocks = losing_line(p.lab, p.seed, reason)
+    p.start()
+    first, rest = blocks[0], blocks[1:]
+    p.play([first])
+    occupied = int(first[0].split()[1])
+    if reason == 2:
+        # The second card: a number card for this seed's line; refused on the
+        # box the first went into.
+        p.refuse_on_occupied(occupied, "copwhisl.wav")
+    p.lose(rest, reason, "Yes", check_cue=True)
+    p.lose(blocks, reason, "No", check_cue=False)
+    p.farewell()
+
+
+def scenario_removal(p):
+    """A removal phase with the cancel click, a ten, a pair and two fives;
+    the sound switched off for part of the game; Exit Game at the end."""
+    lab, seed = p.lab, p.seed
+    deal = lab.deal(seed)
+    order = list(plan.CENTRE) + [b for b in range(16) if b not in plan.CENTRE]
+    board = plan.Board(deal)
+    moves = []
+    choose = plan.filler(order)
+    while board.free():
+        r = plan.rank(deal[board.next])
+        b = choose(board, r)
+        board.ranks[b], board.cards[b] = r, deal[board.next]
+        board.next += 1
+        moves.append(("box", b))
+    ranks = board.ranks
+    ten = ranks.index(10)
+    fives = [b for b in range(16) if ranks[b] == 5][:2]
+    a = next(r for r in (1, 2, 3, 4) if r in ranks and 10 - r in ranks)
+    first, second = ranks.index(a), ranks.index(10 - a)
+    face = next(b for b in range(16) if ranks[b] > 10)
+    removal = [("discard", first), ("click", face), ("discard", ten), ("discard", first),
+               ("discard", second), ("discard", fives[0]), ("discard", fives[1])]
+    for b in (ten, first, second, *fives):
+        board.ranks[b] = 0
+    while board.removals():
+        removal += board.remove(plan.first_removal(board))
+    line = moves + removal
+    report = lab.replay(seed, line)
+    blocks = by_move(report)[1:]
+    wanted = [("pending", first), ("cancel", first), ("remove", ten), ("pending", first),
+              ("remove", second), ("remove", first), ("pending", fives[0]),
+              ("remove", fives[1]), ("remove", fives[0])]
+    seen = [(k, int(r.split()[1])) for _, ev in blocks[len(moves):] for k, r in ev
+            if k in ("pending", "cancel", "remove")][:len(wanted)]
+    if sorted(seen) != sorted(wanted):
+            raise Failure(f"seed {seed}: the replay of the removal line shows {seen}, "
+                      f"not {wanted}")
+    if not any((k, r) == ("removal", "phase over") for _, ev in blocks for k, r in ev) or \
+            any(k == "message" for _, ev in blocks for k, _ in ev):
+        raise Failure(f"seed {seed}: the removal line does not end the phase cleanly")
+
+    p.start()
+    p.play(blocks[:3])
+    # Sound off for a part of the game: the next refusal is silent.
+    p.park()
+    p.screen.key("space")
+    p.game.menus.wait(p.name("paused"), True, "the menus enabled by a key press")
+    p.game.menus.choose("Sound", 1, 2)
+    p.game.menus.wait(p.name("sound-off"), False, "the game resumed by Sound > Off")
+    p.refuse_on_table(None)
+    p.play(blocks[3:6])
+    p.screen.key("space")
+    p.game.menus.wait(p.name("paused"), True, "the menus enabled by a key press")
+    p.game.menus.choose("Sound", 0, 2)
+    p.game.menus.wait(p.name("sound-on"), False, "the game resumed by Sound > On")
+    p.play(blocks[6:len(moves)])
+    p.screen.grab(p.name("removal-phase"))
+    p.play(blocks[len(moves):])
+    p.screen.grab(p.name("phase-over"))
+    # The next card is dealt into an emptied box; a drop on an occupied box
+    # is refused with its cue again.
+    occupied = next(b for b in range(16) if ranks[b] > 10)
+    p.refuse_on_occupied(occupied, "copwhisl.wav", during_cue=False)
+    p.park()
+    p.screen.key("space")
+    p.game.menus.wait(p.name("paused"), True, "the menus enabled by a key press")
+    p.game.menus.choose("Game", 2, 3)
+    p.farewell()
+
+
+def scenario_win(p):
+    """The winning line to its end: the victory cues (screen checked while
+    they play), the victory window and its cue, "Unbelievable" answered No,
+    the farewell, exit status 0."""
+    lab, seed = p.lab, p.seed
+    line = lab.winning_line(seed)
+    report = lab.replay(seed, line, ["no"])
+    if plan.ending_of(report) != "win":
+        raise Failure(f"seed {seed}: the solver's line replays to {plan.ending_of(report)}")
+    blocks = by_move(lab.replay(seed, line))[1:]
+    p.start()
+    *moves, last = blocks
+    p.play(moves)
+    pending = [int(r.split()[1]) for k, r in moves[-1][1] if k == "pending"]
+    mark = p.rec.size()
+    p.do(last[0])
+    # Inside the first applause, the longest of the four victory cues.
+    p.rec.wait_cue(mark, "Woow1.wav")
+    time.sleep(1.2)
+    during = p.during_cue(p.rec.size(), "applause.wav", VICTORY, "win-during-cue")
+    for cue in ("Woow1.wav", "applause.wav", "parthorn.wav", "applause.wav"):
+        p.cues.append(cue)
+    wid, g = p.screen.wait_window(VICTORY, 30)
+    # The window answers only once its picture is whole and congrats.wav is
+    # over; the recording tells when.
+    mark = p.rec.size()
+    p.rec.wait_cue(mark, "congrats.wav", 60)
+    tiles = (g[0] + 2100 // 15, g[1], 320, 417)
+    assembling = p.during_cue(mark, "congrats.wav", None, "victory-during-cue")
+    p.rec.wait_silence()
+    assembled = p.screen.grab(p.name("victory"))
+    p.same_as(assembling, assembled, [tiles], "the assembled picture")
+    p.cues.append("congrats.wav")
+    p.screen.click(*button_centre(g, (4140, 6420, 615, 315)))
+    p.screen.wait_gone(VICTORY)
+    ref, qg = p.question(UNBELIEVABLE, WIN_TEXT, "No", "unbelievable")
+    # While the victory cues played: the pair is gone from the board, its
+    # second card on the pile, no card dealt, no drag icon anywhere.
+    kind, arg = last[0].split()
+    emptied = [int(arg)] + pending
+    if kind == "discard":
+        for b in emptied:
+            if not is_blank(during, p.box(b)):
+                p.faults.append(f"{during.path}: box {b} is not empty during the victory cues")
+        if not shows_card(during, p.discard()):
+            p.faults.append(f"{during.path}: the pile shows no card during the victory cues")
+    else:
+        if not shows_card(during, p.box(int(arg))):
+            p.faults.append(f"{during.path}: box {arg} shows no card during the victory cues")
+    if during.fraction(inner(p.deck()), TABLE, 6) < 0.95:
+        p.faults.append(f"{during.path}: the dealt-card place is not empty during the victory cues")
+    regions = [p.box(b) for b in range(16)] + [p.deck(), p.discard(), p.around_drop()]
+    p.same_as(during, ref, regions, "the table once the question is up", qg[:4])
+    p.farewell()
+
+
+SCENARIOS = {
+    "win": scenario_win,
+    "loss1": lambda p: scenario_loss(p, 1),
+    "loss2": lambda p: scenario_loss(p, 2),
+    "loss3": lambda p: scenario_loss(p, 3),
+    "loss4": lambda p: scenario_loss(p, 4),
+    "removal": scenario_removal,
+}
+
+
+def main():
+    scenario, game_bin, lab_bin, data_dir, out = sys.argv[1:6]
+    game_bin, lab_bin, data_dir, out = (os.path.abspath(p)
+                                        for p in (game_bin, lab_bin, data_dir, out))
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    work = tempfile.mkdtemp(prefix=f"shucks-{scenario}-")
+    started = time.monotonic()
+    seed = SEEDS[scenario]
+    try:
+        run_dir = os.path.join(work, "run")
+        shutil.copytree(data_dir, run_dir)
+        recording = Recording(os.path.join(out, "cues.raw"))
+        with Xvfb("1024x768x24") as x:
+            screen = Screen(x.display, out)
+            env = dict(screen.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
+                       SDL_DISKAUDIOFILE=recording.path, **faketime_env(seed))
+            with open(os.path.join(out, "game.log"), "w") as log:
+                proc = subprocess.Popen([game_bin], cwd=run_dir, env=env, stdout=log,
+                                        stderr=subprocess.STDOUT)
+                player = Player(screen, Game(screen, proc), recording, plan.Lab(lab_bin), seed)
+                try:
+                    SCENARIOS[scenario](player)
+                finally:
+                    stop(proc)
+        waves = {os.path.basename(f): cues.load_wave(f) for f in glob.glob(f"{data_dir}/*.wav")}
+        check_cues(recording.path, data_dir, player.cues)
+        recording.check_grabs(waves)
+        if player.faults:
+            raise Failure("the screen was wrong while a cue played:\n  " +
+                          "\n  ".join(player.faults))
+    except (Failure, plan.PlanError) as e:
+        print(f"FAILED: {e}\nArtefacts in {out}", file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{scenario} (seed {seed}) played through in {time.monotonic() - started:.1f} s; "
+          f"artefacts in {out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
