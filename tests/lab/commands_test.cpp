@@ -25,6 +25,12 @@ struct Output {
     int status = -1;
 };
 
+// A scratch path of this test process alone: ctest runs the cases of this
+// file side by side, each in a process of its own.
+std::string Scratch(const std::string& name) {
+    return ::testing::TempDir() + "lab_" + std::to_string(getpid()) + "_" + name;
+}
+
 std::string ReadFile(const std::string& path) {
     std::string text;
     if (FILE* file = std::fopen(path.c_str(), "rb")) {
@@ -42,7 +48,7 @@ std::string ReadFile(const std::string& path) {
 // case may redirect the output itself; `timeout` keeps a program that waits
 // forever from stopping the suite.
 Output RunLab(const std::string& arguments, const std::string& input = "") {
-    const std::string errors = ::testing::TempDir() + "lab_stderr.txt";
+    const std::string errors = Scratch("stderr.txt");
     const std::string command = "printf '%s' '" + input + "' | timeout 120 '" SHUCKS_LAB_EXE "' " +
                                 arguments + " 2>'" + errors + "'";
     Output out;
@@ -58,6 +64,7 @@ Output RunLab(const std::string& arguments, const std::string& input = "") {
     const int status = pclose(pipe);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     out.error = ReadFile(errors);
+    std::remove(errors.c_str());
     return out;
 }
 
@@ -136,7 +143,7 @@ TEST(StatsCommand, TheTableFileFailsLoudlyAndNeverWaitsForAReader) {
     EXPECT_EQ(full.status, 2);
     EXPECT_NE(full.error.find("writing /dev/full failed"), std::string::npos) << full.error;
 
-    const std::string dir = ::testing::TempDir() + "lab_fifo";
+    const std::string dir = Scratch("fifo");
     const std::string fifo = dir + "/table";
     ASSERT_EQ(
         std::system(
@@ -182,6 +189,7 @@ TEST(StatsCommand, TheTableFileFailsLoudlyAndNeverWaitsForAReader) {
     const Output missing = RunLab("stats --csv '" + dir + "/no/such/folder.csv'");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.error.find("cannot write"), std::string::npos) << missing.error;
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(SolveCommand, AnswersGoodLinesAndNamesBadOnes) {
@@ -284,7 +292,7 @@ TEST(SolveCommand, MovesFollowEachWinAndReplayToAWin) {
 }
 
 TEST(StatsCommand, CountsEverySeedAndWritesTheTable) {
-    const std::string csv = ::testing::TempDir() + "lab_stats.csv";
+    const std::string csv = Scratch("stats.csv");
     const Output out = RunLab("stats --jobs 3 --csv '" + csv + "'");
     ASSERT_EQ(out.status, 0);
     EXPECT_NE(out.text.find("deals                      10000"), std::string::npos) << out.text;
@@ -303,6 +311,7 @@ TEST(StatsCommand, CountsEverySeedAndWritesTheTable) {
         ++rows;
     }
     std::fclose(file);
+    std::remove(csv.c_str());
     EXPECT_EQ(first, "seed,verdict,states\n");
     EXPECT_EQ(rows, 10001);
     EXPECT_NE(out.text.find("winnable with perfect play " + std::to_string(wins) + " "),
