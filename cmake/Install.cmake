@@ -1,50 +1,56 @@
 # A normal Unix install: the programs in bin/, the run-time files in
 # share/shucks-solitaire/ (the game's working directory, named by the desktop
-# entry's Path=), the icon in the hicolor theme, the desktop entry and the
-# AppStream metainfo; and a Debian package made by CPack.
+# entry's Path=), the icon in the hicolor theme, the desktop entry, the
+# AppStream metainfo and the manual pages. A distribution moves the programs
+# and the run-time files with CMAKE_INSTALL_BINDIR and SHUCKS_INSTALL_DATADIR
+# (Debian: games and share/games/shucks-solitaire, see debian/rules).
 include(GNUInstallDirs)
 
+# A string, not a path: CMake would make a relative path given on the command
+# line absolute against the build folder.
+set(SHUCKS_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/shucks-solitaire"
+    CACHE STRING "Run-time files of the game, relative to the prefix or absolute")
+
 set(SHUCKS_APP_ID org.shucks.Solitaire)
-set(SHUCKS_FULL_DATA_DIR "${CMAKE_INSTALL_FULL_DATADIR}/shucks-solitaire")
 
-foreach(program shucks-solitaire shucks-lab)
-    if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT game)
-    endif()
-endforeach()
+if(TARGET shucks-lab)
+    install(TARGETS shucks-lab RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT game)
+    install(FILES "${PROJECT_SOURCE_DIR}/docs/man/shucks-lab.6"
+            DESTINATION "${CMAKE_INSTALL_MANDIR}/man6" COMPONENT game)
+endif()
+if(NOT TARGET shucks-solitaire)
+    return()
+endif()
 
-install(DIRECTORY "${SHUCKS_DATA_DIR}/"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/shucks-solitaire"
-        COMPONENT game)
+install(TARGETS shucks-solitaire RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT game)
+install(FILES "${PROJECT_SOURCE_DIR}/docs/man/shucks-solitaire.6"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man6" COMPONENT game)
+install(DIRECTORY "${SHUCKS_DATA_DIR}/" DESTINATION "${SHUCKS_INSTALL_DATADIR}" COMPONENT game)
 
-configure_file("${PROJECT_SOURCE_DIR}/packaging/${SHUCKS_APP_ID}.desktop.in"
-               "${PROJECT_BINARY_DIR}/packaging/${SHUCKS_APP_ID}.desktop" @ONLY)
+# The desktop entry names the program and its working directory by absolute
+# path, so it is written at install time, where `cmake --install --prefix`
+# has had its say.
+install(CODE "
+    function(shucks_full_dir var dir)
+        if(NOT IS_ABSOLUTE \"\${dir}\")
+            set(dir \"\${CMAKE_INSTALL_PREFIX}/\${dir}\")
+        endif()
+        set(\${var} \"\${dir}\" PARENT_SCOPE)
+    endfunction()
+    shucks_full_dir(SHUCKS_FULL_BIN_DIR \"${CMAKE_INSTALL_BINDIR}\")
+    shucks_full_dir(SHUCKS_FULL_DATA_DIR \"${SHUCKS_INSTALL_DATADIR}\")
+    shucks_full_dir(apps \"${CMAKE_INSTALL_DATADIR}/applications\")
+    set(entry \"\$ENV{DESTDIR}\${apps}/${SHUCKS_APP_ID}.desktop\")
+    message(STATUS \"Installing: \${entry}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/packaging/${SHUCKS_APP_ID}.desktop.in\"
+                   \"\${entry}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")
+" COMPONENT game)
+
 configure_file("${PROJECT_SOURCE_DIR}/packaging/${SHUCKS_APP_ID}.metainfo.xml.in"
                "${PROJECT_BINARY_DIR}/packaging/${SHUCKS_APP_ID}.metainfo.xml" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/packaging/${SHUCKS_APP_ID}.desktop"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT game)
 install(FILES "${PROJECT_BINARY_DIR}/packaging/${SHUCKS_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT game)
 
-set(SHUCKS_ICON_SIZES 16 32 48 64 128 256)
-if(TARGET shucks_cards)
-    add_subdirectory(packaging)
-endif()
-
-set(CPACK_PACKAGE_NAME shucks-solitaire)
-set(CPACK_PACKAGE_VENDOR "Shucks Solitaire developers")
-set(CPACK_PACKAGE_CONTACT "Shucks Solitaire developers <games@shucks.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "patience game: fill a 4 x 4 board, clear it by tens")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A single-player patience game. Cards are dealt one at a time into a board of\n sixteen boxes; tens and pairs adding up to ten are cleared onto the discard pile.")
-set(CPACK_GENERATOR DEB)
-# The desktop entry names the data folder under the configured prefix, so the
-# package installs under that same prefix (configure with /usr for a .deb).
-set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its platform plugins and the cue player loads SDL at run time; no
-# linked library names them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsdl2-2.0-0")
-include(CPack)
+set(SHUCKS_ICON_SIZES 16 24 32 48 64 128 256)
+add_subdirectory(packaging)
