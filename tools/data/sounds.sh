@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Makes the twelve cue wave files from sox synthesis and espeak-ng voices.
+# Makes the twelve cue wave files: sox synthesis, festival's HTS voice
+# (cmu_us_slt_arctic_hts) for the spoken words, and applause.py for the crowd.
 # Usage: sounds.sh OUTDIR
-# Every file ends up 44.1 kHz mono 16-bit PCM, normalised to -1 dBFS.
+# Every file ends up 44.1 kHz mono 16-bit PCM at one integrated loudness
+# (EBU R128, measured by ffmpeg's ebur128 meter) with its true peak below -1 dBTP,
+# so no cue is louder or quieter than the others.
 set -euo pipefail
 out=$1
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -14,6 +18,12 @@ RATE=44100
 # Pitch bends with fine frames, which keeps tones free of warble and clicks.
 BEND=(bend -f 50 -o 16)
 
+# The loudness every cue is brought to, and the highest true peak allowed.
+# -16 LUFS sits well for short desktop cues; the ceiling leaves room below
+# -1 dBTP for the rounding to 16 bits.
+TARGET=-16
+CEILING=-1.5
+
 # tone NAME SECONDS SYNTH-ARGS... : a mono synthesised piece.
 tone() {
     local name=$1 secs=$2
@@ -21,22 +31,61 @@ tone() {
     "${SOX[@]}" -n -r $RATE -c 1 -b 32 -e floating-point "$tmp/$name.wav" synth "$secs" "$@"
 }
 
-# say NAME ESPEAK-ARGS... TEXT : a voice, cut to the spoken part.
+# say NAME SPEED TEXT : the HTS voice, cut to the spoken part. SPEED above 1
+# speaks faster. Three semitones down gives a warmer voice, and the recogniser
+# hears short words such as "wow" and "no" far more surely in it. The voice is
+# deterministic: the same text gives the same samples.
 say() {
-    local name=$1
-    shift
-    espeak-ng "$@" -w "$tmp/$name.raw.wav"
+    local name=$1 speed=$2 text=$3
+    printf '%s\n' "$text" | text2wave -o "$tmp/$name.raw.wav" -eval \
+        "(begin (voice_cmu_us_slt_arctic_hts)
+                (set! hts_engine_params (append hts_engine_params '((\"-r\" $speed)))))"
+    # The voice's loudest syllables reach full scale: turn it down before
+    # resampling, which would clip them.
     "${SOX[@]}" "$tmp/$name.raw.wav" -b 32 -e floating-point "$tmp/$name.wav" \
-        rate $RATE silence 1 0.005 0.3% reverse silence 1 0.005 0.3% fade q 0.03 reverse \
-        fade q 0.005
+        gain -6 rate -v $RATE pitch -300 silence 1 0.005 0.3% reverse silence 1 0.005 0.3% \
+        fade q 0.03 reverse fade q 0.005
 }
 
-# finish NAME FILE [EFFECTS...] : final conversion and normalisation.
+# measure FILE : "integrated-LUFS true-peak-dBTP" by ffmpeg's EBU R128 meter.
+measure() {
+    ffmpeg -hide_banner -nostats -i "$1" -af ebur128=peak=true:framelog=verbose -f null - 2>&1 |
+        awk '/^ +I:/ { i = $2 } /^ +Peak:/ { p = $2 } END { print i, p }'
+}
+
+# finish NAME FILE [EFFECTS...] : final effects, loudness and conversion.
+# A linear gain brings the cue to the target. Cues whose peaks stand far above
+# their loudness (claps, plucks) would then pass the ceiling; those go through a
+# look-ahead limiter first, set lower on each try until the true peak fits.
 finish() {
     local name=$1 file=$2
     shift 2
-    "${SOX[@]}" "$tmp/$name.wav" -r $RATE -c 1 -b 16 -e signed-integer "$out/$file" \
-        vol 0.5 "$@" fade q 0.004 reverse fade q 0.01 reverse gain -n -1
+    local pre="$tmp/$name.pre.wav" lim="$tmp/$name.lim.wav" fin="$tmp/$name.fin.wav"
+    "${SOX[@]}" "$tmp/$name.wav" -r $RATE -c 1 -b 32 -e floating-point "$pre" \
+        vol 0.5 "$@" fade q 0.004 reverse fade q 0.01 reverse gain -n -6
+    local limit try lufs peak gain
+    for try in 1 2 3 4 5 6; do
+        read -r lufs peak < <(measure "$pre")
+        gain=$(awk -v t=$TARGET -v l="$lufs" 'BEGIN { printf "%.3f", t - l }')
+        if awk -v p="$peak" -v g="$gain" -v c=$CEILING 'BEGIN { exit !(p + g <= c) }'; then
+            break
+        fi
+        # Limit the sample peaks some way under the ceiling: the true peak
+        # between samples can stand above them.
+        limit=$(awk -v c=$CEILING -v t=$try 'BEGIN { printf "%.6f", 10 ^ ((c - 0.5 * t) / 20) }')
+        ffmpeg -hide_banner -loglevel error -y -i "$pre" \
+            -af "volume=${gain}dB,alimiter=limit=$limit:attack=2:release=40:level=disabled" \
+            -c:a pcm_f32le "$lim"
+        mv "$lim" "$pre"
+    done
+    "${SOX[@]}" "$pre" "$fin" gain "$gain"
+    "${SOX[@]}" "$fin" -D -b 16 -e signed-integer "$out/$file"
+    read -r lufs peak < <(measure "$out/$file")
+    echo "  $file: $lufs LUFS, true peak $peak dBTP"
+    if ! awk -v l="$lufs" -v p="$peak" -v t=$TARGET 'BEGIN { exit !(l - t <= 0.3 && t - l <= 0.3 && p <= -1.0) }'; then
+        echo "sounds.sh: $file misses the loudness target or the peak ceiling" >&2
+        exit 1
+    fi
 }
 
 # Breath noise for the whistles, long enough to cut many pieces from.
@@ -59,11 +108,11 @@ blast w2 0.85
 "${SOX[@]}" "$tmp/w1p.wav" "$tmp/w2.wav" "$tmp/whistle.wav"
 finish whistle copwhisl.wav
 
-# --- obnowhs.wav: "Oh no!" and a falling slide whistle.
-say ohno -v en-us -s 130 -p 55 "Oh no!"
-tone slide 0.7 sine 2600-700
-"${SOX[@]}" "$tmp/slide.wav" "$tmp/slide2.wav" tremolo 7 30 fade q 0.03 0.7 0.15 vol 0.6
-"${SOX[@]}" "$tmp/ohno.wav" "$tmp/slide2.wav" "$tmp/ohnowhs.wav"
+# --- obnowhs.wav: a firm "No, no, no!" and a falling slide whistle.
+say nonono 1.0 "No, no, no!"
+tone slide 0.6 sine 2400-700
+"${SOX[@]}" "$tmp/slide.wav" "$tmp/slide2.wav" tremolo 7 30 fade q 0.03 0.6 0.15 vol 0.35
+"${SOX[@]}" "$tmp/nonono.wav" "$tmp/slide2.wav" "$tmp/ohnowhs.wav"
 finish ohnowhs obnowhs.wav
 
 # --- siren.wav: two rising and falling wails, a pure tone with a buzzy edge.
@@ -73,20 +122,23 @@ tone s2 1.8 sawtooth 600
     "${BEND[@]}" 0,1586,0.45 0,-1586,0.45 0,1586,0.45 0,-1586,0.45 fade q 0.08 1.8 0.2
 finish siren siren.wav
 
-# --- ahoo.wav: a mocking sing-song "ah-hoo", low then high and sliding.
-say ah -v en-us+m3 -s 140 -p 35 "ah"
-say hoo -v en-us+m3 -s 90 -p 75 "hoooo"
-"${SOX[@]}" "$tmp/hoo.wav" "$tmp/hoo2.wav" "${BEND[@]}" 0.05,400,0.25 0,-500,0.3
-"${SOX[@]}" "$tmp/ah.wav" "$tmp/hoo2.wav" "$tmp/ahoo.wav"
+# --- ahoo.wav: a mocking sing-song "ah-hoo": a short note, then a long one
+# a fourth higher that slides down.
+say ah 0.9 "Ah"
+say hoo 0.7 "hoo"
+"${SOX[@]}" "$tmp/ah.wav" "$tmp/ah2.wav" tempo -s 0.8 fade q 0.01 -0 0.03
+"${SOX[@]}" "$tmp/hoo.wav" "$tmp/hoo2.wav" tempo -s 0.45 pitch 500 "${BEND[@]}" 0.15,-900,0.5 \
+    fade q 0.01 -0 0.05
+"${SOX[@]}" "$tmp/ah2.wav" "$tmp/hoo2.wav" "$tmp/ahoo.wav"
 finish ahoo ahoo.wav
 
-# --- laugh1.wav: a falling "ha ha ha ha".
-say laugh -v en-us+m2 -s 260 -p 80 -g 2 "ha ha ha ha ha"
-finish laugh laugh1.wav "${BEND[@]}" 0.1,-300,0.8 tremolo 9 20
+# --- laugh1.wav: a mocking "ha ha ha ha".
+say laugh 1.1 "Ha ha ha ha!"
+finish laugh laugh1.wav
 
 # --- waah.wav: a crying "waah" that rises, then falls away with a sob.
-say waah -v en-us+f4 -s 80 -p 90 "waaah"
-finish waah waah.wav "${BEND[@]}" 0,300,0.2 0.1,-900,0.5 tremolo 6 40
+say waah 0.6 "Waah"
+finish waah waah.wav tempo -s 0.45 "${BEND[@]}" 0,300,0.2 0.05,-900,0.6 tremolo 6 40
 
 # --- bonewah.wav: sad trombone, three falling notes and a long wobbling one.
 # Each note mixes a dull layer that speaks at once with a bright one that
@@ -106,34 +158,15 @@ note b4 0.85 246.94
 "${SOX[@]}" "$tmp/b1.f.wav" "$tmp/b2.f.wav" "$tmp/b3.f.wav" "$tmp/b4.v.wav" "$tmp/bone.wav"
 finish bone bonewah.wav
 
-# --- Woow1.wav: an excited, long "woooow" that climbs.
-say woow -v en-us+f3 -s 80 -p 80 "Wow!"
-finish woow Woow1.wav "${BEND[@]}" 0.1,700,0.4 0.05,-300,0.2
+# --- Woow1.wav: an excited "Wow!" that climbs.
+say woow 0.6 "Wow!"
+finish woow Woow1.wav "${BEND[@]}" 0.05,400,0.3 0,-200,0.2
 
-# --- applause.wav: a crowd of hand claps. Each clapper keeps a rough beat of
-# their own; bash's generator is seeded so the crowd claps the same every time.
-RANDOM=1994
-claps=()
-n=0
-for person in $(seq 1 26); do
-    period=$((170 + RANDOM % 90))          # ms between claps
-    t=$((RANDOM % 200))                    # first clap, ms
-    top=$((3000 + RANDOM % 4000))          # brightness of this person's hands
-    while [ $t -lt 2450 ]; do
-        # Draw in this shell: a subshell would reseed RANDOM.
-        ra=$((RANDOM % 100)) ro=$((RANDOM % 3000)) rl=$((RANDOM % 20))
-        amp=$(awk -v r=$ra 'BEGIN{printf "%.2f", 0.5 + r / 200}')
-        off=$(awk -v r=$ro 'BEGIN{printf "%.3f", 0.2 + r / 1000}')
-        len=$(awk -v r=$rl 'BEGIN{printf "%.3f", 0.025 + r / 1000}')
-        "${SOX[@]}" "$tmp/noise.wav" "$tmp/clap$n.wav" trim "$off" "$len" \
-            sinc 500-"$top" fade q 0.001 "$len" "$len" vol "$amp" \
-            pad "$(awk -v t=$t 'BEGIN{printf "%.3f", t / 1000}')"
-        claps+=("$tmp/clap$n.wav")
-        n=$((n + 1))
-        t=$((t + period + RANDOM % 40 - 20))
-    done
-done
-"${SOX[@]}" -m "${claps[@]}" "$tmp/applause.wav" trim 0 2.6 fade q 0.12 2.6 0.7
+# --- applause.wav: a crowd of seventy clappers, near and far, each with hands and a beat
+# of their own, in a small room.
+python3 "$here/applause.py" "$tmp/crowd.wav"
+"${SOX[@]}" "$tmp/crowd.wav" -b 32 -e floating-point "$tmp/applause.wav" reverb 25 50 60 \
+    trim 0 2.6 fade q 0.05 2.6 0.5
 finish applause applause.wav
 
 # --- parthorn.wav: a party blower, a short toot then a long buzzing one.
@@ -152,7 +185,7 @@ toot p2 0.9
 finish horn parthorn.wav
 
 # --- congrats.wav and Thankyou.wav: the spoken words.
-say congrats -v en-us+f3 -s 150 -p 70 "Congratulations!"
+say congrats 1.0 "Congratulations!"
 finish congrats congrats.wav
-say thanks -v en-us+m3 -s 155 -p 55 "Thank you for playing!"
+say thanks 1.0 "Thank you for playing!"
 finish thanks Thankyou.wav
