@@ -15,6 +15,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick faketime tesseract-ocr tesseract-ocr-eng
   desktop-file-utils appstream dpkg-dev python3 strace
+  ffmpeg pocketsphinx pocketsphinx-en-us
   build-essential debhelper lintian mandoc
 )
 
