@@ -138,12 +138,19 @@ TEST_F(RuntimeFilesTest, LinksAreFollowedOnlyWithinTheFolder) {
 }
 
 TEST_F(RuntimeFilesTest, ChainOfLinksWithinTheFolderEndsAtTheHopLimit) {
+    // Built by appending: GCC 12 at -O3 takes `"l" + std::to_string(i)` for an
+    // overlapping copy and stops the release build with a false -Wrestrict.
+    const auto link = [](int i) {
+        std::string name = "l";
+        name += std::to_string(i);
+        return name;
+    };
     Write(dir_ / "l0", "end");
     for (int i = 1; i <= kMaxLinkHops + 1; ++i) {
-        fs::create_symlink("l" + std::to_string(i - 1), dir_ / ("l" + std::to_string(i)));
+        fs::create_symlink(link(i - 1), dir_ / link(i));
     }
-    EXPECT_EQ(Read("l" + std::to_string(kMaxLinkHops), kMaxFileBytes, dir_), "end");
-    EXPECT_EQ(Read("l" + std::to_string(kMaxLinkHops + 1), kMaxFileBytes, dir_), std::nullopt);
+    EXPECT_EQ(Read(link(kMaxLinkHops), kMaxFileBytes, dir_), "end");
+    EXPECT_EQ(Read(link(kMaxLinkHops + 1), kMaxFileBytes, dir_), std::nullopt);
 }
 
 // Another process swaps the entry between a link out of the folder, links
