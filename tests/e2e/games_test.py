@@ -235,17 +235,12 @@ class Player:
 
     # ---- moves
 
-    def play(self, blocks, stop_before_end=False):
+    def play(self, blocks):
         """Plays the replay's blocks [(move, events)] on the real game and
-        checks each move's outcome on screen. Returns the events of the last
-        block for the caller to finish (the end of the game)."""
-        for i, (move, events) in enumerate(blocks):
-            last = i == len(blocks) - 1
+        checks each move's outcome on screen."""
+        for move, events in blocks:
             self.do(move)
-            if last and stop_before_end:
-                return events
             self.expect(move, events)
-        return []
 
     def do(self, move):
         kind, arg = move.split()

@@ -45,12 +45,6 @@ class Lab:
     def deal(self, seed):
         return [int(c) for c in self.run("deal", str(seed)).split()]
 
-    def verdicts(self, csv_path):
-        self.run("stats", "--csv", csv_path)
-        with open(csv_path) as f:
-            rows = [line.strip().split(",") for line in f][1:]
-        return {int(seed): verdict for seed, verdict, _ in rows}
-
     def winning_line(self, seed):
         out = self.run("solve", "--moves", text_in=" ".join(map(str, self.deal(seed))) + "\n")
         lines = out.splitlines()
@@ -114,9 +108,9 @@ class Board:
         return moves
 
 
-def play_out(deal, choose_box, choose_removal, stop=None, limit=200):
+def play_out(deal, choose_box, choose_removal, limit=200):
     """Plays a deal with the given choices until it ends; returns (moves,
-    ending) with ending "win", ("loss", reason) or "stopped"."""
+    ending) with ending "win", ("loss", reason) or "stuck"."""
     board = Board(deal)
     moves = []
     while len(moves) < limit:
@@ -126,8 +120,6 @@ def play_out(deal, choose_box, choose_removal, stop=None, limit=200):
         r = rank(card)
         if r in ROLES and not board.free(ROLES[r]):
             return moves, ("loss", {13: 2, 12: 3, 11: 4}[r])
-        if stop and stop(board, moves):
-            return moves, "stopped"
         box = choose_box(board, r)
         if box is None or board.ranks[box] != 0 or (r in ROLES and box not in ROLES[r]):
             return moves, "stuck"
@@ -174,23 +166,6 @@ def ending_of(report):
                 if text in rest:
                     return ("loss", reason)
     return None
-
-
-def shortest(lab, seeds, strategy, want, accept=None):
-    """The seed in `seeds` whose line under `strategy` reaches `want` in the
-    fewest moves (ties to the lower seed), its moves, checked by replay."""
-    best = None
-    for seed in seeds:
-        deal = lab.deal(seed)
-        moves, ending = strategy(deal)
-        if ending != want or (accept and not accept(deal, moves)):
-            continue
-        if best is None or len(moves) < len(best[1]):
-            best = (seed, moves)
-    if best is None:
-        raise PlanError(f"no seed reaches {want}")
-    check(lab, best[0], best[1], want)
-    return best
 
 
 def check(lab, seed, moves, want):

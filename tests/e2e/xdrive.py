@@ -114,8 +114,14 @@ class Shot:
         png = subprocess.run([CONVERT, self.path, "-crop", f"{w}x{h}+{x}+{y}", "+repage",
                               "-resize", f"{scale * 100}%", "-colorspace", "Gray", "png:-"],
                              capture_output=True, check=True, timeout=30).stdout
-        out = subprocess.run(["tesseract", "-", "-", "--psm", "6"], input=png,
-                             capture_output=True, check=True, timeout=30).stdout
+        # One thread: several tesseracts at once, each spinning on all cores,
+        # slow one another down a hundredfold.
+        env = dict(os.environ, OMP_THREAD_LIMIT="1")
+        try:
+            out = subprocess.run(["tesseract", "-", "-", "--psm", "6"], input=png, env=env,
+                                 capture_output=True, check=True, timeout=60).stdout
+        except (subprocess.SubprocessError, OSError) as e:
+            raise Failure(f"reading the text of {self.path}: {e}")
         return [line.strip() for line in out.decode("utf-8", "replace").splitlines()
                 if line.strip()]
 
