@@ -1,5 +1,5 @@
 // The run-time files as shipped: every cue the program asks for exists under
-// its exact name and is a short, normalised PCM wave; the help text has CR LF
+// its exact name and is a short PCM wave with headroom; the help text has CR LF
 // line ends; the pictures have the formats and sizes their windows lay out.
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST(ShippedCues, EveryCueExistsUnderItsExactName) {
     }
 }
 
-TEST(ShippedCues, AreShortNormalisedPcmWaves) {
+TEST(ShippedCues, AreShortPcmWavesWithHeadroom) {
     for (const Cue& c : kCues) {
         SCOPED_TRACE(std::string(c.name));
         const Wave w = ParseWave(ReadAll(kData / c.name));
@@ -115,14 +115,15 @@ TEST(ShippedCues, AreShortNormalisedPcmWaves) {
         EXPECT_GT(seconds, 0.2);
         EXPECT_LT(seconds, c.max_seconds);
 
-        // Loud enough to be heard next to the others, yet with headroom: peak -3 to -0.5 dBFS.
+        // Headroom: no sample above -1 dBFS. Loudness and the true peak between
+        // samples take a real meter; cue_sound_test.py measures them.
         int peak = 0;
         for (std::size_t at = 0; at + 1 < s.size(); at += 2) {
             const auto v = static_cast<std::int16_t>(Le16(s, at));
             peak = std::max(peak, std::abs(static_cast<int>(v)));
         }
-        EXPECT_GE(peak, 23197) << "quieter than -3 dBFS";
-        EXPECT_LE(peak, 30951) << "louder than -0.5 dBFS";
+        EXPECT_GT(peak, 0) << "silent";
+        EXPECT_LE(peak, 29204) << "louder than -1 dBFS";
     }
 }
 
