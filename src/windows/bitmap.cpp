@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kMaxBitmapBytes =
     static_cast<std::size_t>(kMaxBitmapSide) * kMaxBitmapSide * 4 + 64 * 1024;
 
-std::uint32_t Little(const std::string& b, std::size_t at, int bytes) {
+std::uint32_t Little(std::string_view b, std::size_t at, int bytes) {
     std::uint32_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) {
         v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
@@ -26,35 +26,40 @@ std::uint32_t Little(const std::string& b, std::size_t at, int bytes) {
     return v;
 }
 
+constexpr std::size_t kFileHeader = 14;
+constexpr std::uint32_t kCoreHeader = 12;  // the oldest kind, 16-bit sizes
+constexpr std::uint32_t kInfoHeader = 40;
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+
+bool KnownHeaderSize(std::uint32_t size) {
+    // Core, info, its two extensions with masks, OS/2's second, V4 and V5.
+    for (const std::uint32_t known : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+        if (size == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The plain kind of bitmap (24 bits a pixel, uncompressed, bottom-up, the
 // pixels right after the headers, all of them present), decoded a row at a
 // time; Qt's reader takes several times as long on it, and the about
 // window waits for it. Anything else is left to Qt: a null image here.
-QImage DecodePlain24(const std::string& b) {
-    constexpr std::size_t kHeaders = 14 + 40;
-    if (b.size() < kHeaders || b[0] != 'B' || b[1] != 'M' || Little(b, 10, 4) != kHeaders ||
-        Little(b, 14, 4) != 40 || Little(b, 26, 2) != 1 || Little(b, 28, 2) != 24 ||
-        Little(b, 30, 4) != 0 || Little(b, 46, 4) != 0) {
+QImage DecodePlain24(const std::string& b, const BitmapHeader& h) {
+    if (h.headerSize != kInfoHeader || h.pixelOffset != kFileHeader + kInfoHeader || h.bits != 24 ||
+        h.compression != kRgb || h.topDown) {
         return {};
     }
-    const auto width = static_cast<std::int32_t>(Little(b, 18, 4));
-    const auto height = static_cast<std::int32_t>(Little(b, 22, 4));
-    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) {
-        return {};
-    }
-    const std::size_t stride = (static_cast<std::size_t>(width) * 24 + 31) / 32 * 4;
-    if (b.size() - kHeaders < stride * static_cast<std::size_t>(height)) {
-        return {};
-    }
-    QImage image(width, height, QImage::Format_RGB32);
+    const std::size_t stride = (static_cast<std::size_t>(h.width) * 24 + 31) / 32 * 4;
+    QImage image(h.width, h.height, QImage::Format_RGB32);
     if (image.isNull()) {
         return {};
     }
-    const auto* pixels = reinterpret_cast<const unsigned char*>(b.data()) + kHeaders;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* in = pixels + stride * static_cast<std::size_t>(height - 1 - y);
+    const auto* pixels = reinterpret_cast<const unsigned char*>(b.data()) + h.pixelOffset;
+    for (int y = 0; y < h.height; ++y) {
+        const unsigned char* in = pixels + stride * static_cast<std::size_t>(h.height - 1 - y);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, in += 3) {
+        for (int x = 0; x < h.width; ++x, in += 3) {
             out[x] = qRgb(in[2], in[1], in[0]);
         }
     }
@@ -63,39 +68,138 @@ QImage DecodePlain24(const std::string& b) {
     return image;
 }
 
-// An uncompressed bitmap that ends before its last row: Qt's reader would
-// hand back the missing rows filled with whatever memory held before.
-bool PixelsMissing(const std::string& b) {
-    if (b.size() < 34 || b[0] != 'B' || b[1] != 'M' || Little(b, 14, 4) < 40 ||
-        Little(b, 30, 4) != 0) {
-        return false;
+}  // namespace
+
+const char* BitmapFaultName(BitmapFault fault) {
+    switch (fault) {
+        case BitmapFault::None:
+            return "none";
+        case BitmapFault::NotBitmap:
+            return "not a bitmap";
+        case BitmapFault::HeaderSize:
+            return "header size";
+        case BitmapFault::HeaderPastEnd:
+            return "header past the end";
+        case BitmapFault::Size:
+            return "picture size";
+        case BitmapFault::Planes:
+            return "planes";
+        case BitmapFault::Bits:
+            return "bits a pixel";
+        case BitmapFault::Compression:
+            return "compression";
+        case BitmapFault::Palette:
+            return "palette";
+        case BitmapFault::PixelOffset:
+            return "pixel offset";
+        case BitmapFault::PixelsMissing:
+            return "pixels missing";
     }
-    const std::uint64_t width = Little(b, 18, 4);
-    const auto height = static_cast<std::int32_t>(Little(b, 22, 4));
-    const std::uint64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
-    const std::uint64_t bits = Little(b, 28, 2);
-    const std::uint64_t stride = (width * bits + 31) / 32 * 4;
-    return Little(b, 10, 4) + stride * rows > b.size();
+    return "?";
 }
 
-}  // namespace
+BitmapFault CheckBitmap(std::string_view b, BitmapHeader* header) {
+    if (b.size() < kFileHeader + 4 || b[0] != 'B' || b[1] != 'M') {
+        return BitmapFault::NotBitmap;
+    }
+    BitmapHeader h;
+    h.headerSize = Little(b, kFileHeader, 4);
+    if (!KnownHeaderSize(h.headerSize)) {
+        return BitmapFault::HeaderSize;
+    }
+    const std::uint64_t headersEnd = kFileHeader + std::uint64_t{h.headerSize};
+    if (headersEnd > b.size()) {
+        return BitmapFault::HeaderPastEnd;
+    }
+    const bool core = h.headerSize == kCoreHeader;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t planes = 0;
+    std::uint32_t colours = 0;
+    if (core) {
+        width = Little(b, 18, 2);
+        height = Little(b, 20, 2);
+        planes = Little(b, 22, 2);
+        h.bits = static_cast<std::uint16_t>(Little(b, 24, 2));
+    } else {
+        width = static_cast<std::int32_t>(Little(b, 18, 4));
+        height = static_cast<std::int32_t>(Little(b, 22, 4));
+        planes = Little(b, 26, 2);
+        h.bits = static_cast<std::uint16_t>(Little(b, 28, 2));
+        h.compression = Little(b, 30, 4);
+        colours = Little(b, 46, 4);
+    }
+    h.topDown = height < 0;
+    height = h.topDown ? -height : height;
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) {
+        return BitmapFault::Size;
+    }
+    h.width = static_cast<std::int32_t>(width);
+    h.height = static_cast<std::int32_t>(height);
+    if (planes != 1) {
+        return BitmapFault::Planes;
+    }
+    if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32) {
+        return BitmapFault::Bits;
+    }
+    // Run-length pixels are stored bottom row first only.
+    const bool compressionFits = h.compression == kRgb ||
+                                 (h.compression == kRle8 && h.bits == 8 && !h.topDown) ||
+                                 (h.compression == kRle4 && h.bits == 4 && !h.topDown) ||
+                                 (h.compression == kBitFields && (h.bits == 16 || h.bits == 32));
+    if (!compressionFits) {
+        return BitmapFault::Compression;
+    }
+    std::uint64_t pixelsFrom = headersEnd;
+    if (h.compression == kBitFields && h.headerSize == kInfoHeader) {
+        pixelsFrom += 12;  // the three masks follow the header
+    }
+    if (h.bits <= 8) {
+        const std::uint32_t most = 1u << h.bits;
+        if (colours > most) {
+            return BitmapFault::Palette;
+        }
+        pixelsFrom += std::uint64_t{colours != 0 ? colours : most} * (core ? 3u : 4u);
+        if (pixelsFrom > b.size()) {
+            return BitmapFault::Palette;
+        }
+    }
+    h.pixelOffset = Little(b, 10, 4);
+    if (h.pixelOffset < headersEnd || h.pixelOffset > b.size()) {
+        return BitmapFault::PixelOffset;
+    }
+    if (h.compression == kRgb || h.compression == kBitFields) {
+        const std::uint64_t stride = (std::uint64_t(h.width) * h.bits + 31) / 32 * 4;
+        if (stride * std::uint64_t(h.height) > b.size() - h.pixelOffset) {
+            return BitmapFault::PixelsMissing;
+        }
+    }
+    if (header != nullptr) {
+        *header = h;
+    }
+    return BitmapFault::None;
+}
 
 QImage LoadBitmap(std::string_view name) {
     const auto bytes = files::Read(name, kMaxBitmapBytes);
-    if (!bytes || bytes->empty()) {
+    if (!bytes) {
+        return {};
+    }
+    BitmapHeader header;
+    if (CheckBitmap(*bytes, &header) != BitmapFault::None) {
         return {};
     }
     const QByteArray data =
         QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
 
-    // Only the header is read here: the size it declares decides whether the
-    // pixels are decoded at all.
-    QBuffer header;
-    header.setData(data);
-    if (!header.open(QIODevice::ReadOnly)) {
+    // Qt's own reading of the size is asked as well: the two readings of
+    // the headers must agree that the picture is not too big.
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QImageReader reader(&header, "BMP");
+    QImageReader reader(&buffer, "BMP");
     // A bitmap stored top row first declares a negative height.
     const QSize declared = reader.size();
     const QSize size(declared.width(), std::abs(declared.height()));
@@ -104,10 +208,7 @@ QImage LoadBitmap(std::string_view name) {
         return {};
     }
 
-    if (PixelsMissing(*bytes)) {
-        return {};
-    }
-    if (QImage plain = DecodePlain24(*bytes); !plain.isNull()) {
+    if (QImage plain = DecodePlain24(*bytes, header); !plain.isNull()) {
         return plain;
     }
     QImage image;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <string_view>
 
 namespace shucks::windows {
@@ -9,6 +10,40 @@ namespace shucks::windows {
 // Pictures wider or taller than this are refused before they are decoded,
 // so a bitmap that declares a huge size cannot exhaust memory.
 inline constexpr int kMaxBitmapSide = 4096;
+
+// Why our own look at a bitmap's headers refuses it before Qt decodes it, in
+// the order the checks are made.
+enum class BitmapFault {
+    None,
+    NotBitmap,      // too short for the headers' sizes, or no "BM"
+    HeaderSize,     // an information header of a size no bitmap kind has
+    HeaderPastEnd,  // the file ends inside the information header
+    Size,           // no pixels, or wider or taller than kMaxBitmapSide
+    Planes,         // more or fewer than one plane
+    Bits,           // bits a pixel other than 1, 4, 8, 16, 24 or 32
+    Compression,    // anything but plain, RLE of its own depth, or bit fields
+    Palette,        // more colours than the depth has, or a palette past the end
+    PixelOffset,    // the pixels said to start inside the headers or past the end
+    PixelsMissing,  // an uncompressed bitmap that ends before its last row
+};
+inline constexpr int kBitmapFaultCount = static_cast<int>(BitmapFault::PixelsMissing) + 1;
+
+const char* BitmapFaultName(BitmapFault fault);
+
+// What the headers say, once they passed.
+struct BitmapHeader {
+    std::uint32_t headerSize = 0;
+    std::uint32_t pixelOffset = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;  // rows, also for a bitmap stored top row first
+    bool topDown = false;
+    std::uint16_t bits = 0;
+    std::uint32_t compression = 0;
+};
+
+// Checks the headers of a Windows bitmap file held in `bytes`; `header`, if
+// given, receives what they say when they pass.
+BitmapFault CheckBitmap(std::string_view bytes, BitmapHeader* header = nullptr);
 
 // The Windows bitmap `name` (bare name, looked up in the working directory),
 // or a null image when it is missing, unreadable, not a bitmap, or too big.

@@ -27,6 +27,7 @@
 
 #include "game/random.h"
 #include "sound/cue_player.h"
+#include "windows/bitmap.h"
 #include "windows/windows.h"
 
 namespace fs = std::filesystem;
@@ -323,6 +324,86 @@ class BadFilesTest : public QObject {
         QCOMPARE(seen.title, QStringLiteral("About Shucks"));
         QVERIFY(seen.closedByOk);
         QCOMPARE(seen.pictureShown, readable);
+    }
+
+    // Each refusal of our own look at a bitmap's headers, next to bitmaps of
+    // every kind it lets through; a refused file is never shown.
+    void bitmapHeaders_data() {
+        using shucks::windows::BitmapFault;
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("shown");
+        const auto row = [](const char* name, const std::string& file, BitmapFault fault,
+                            bool shown = false) {
+            QTest::newRow(name) << QByteArray::fromStdString(file) << static_cast<int>(fault)
+                                << shown;
+        };
+        const auto with = [](std::string s, std::size_t at, std::uint32_t v, int bytes) {
+            Put(s, at, v, bytes);
+            return s;
+        };
+        const std::string rgb = Bitmap(40, 30);
+        // 8 bits a pixel: a full palette of 256 entries, then the rows.
+        std::string indexed =
+            with(with(with(rgb.substr(0, 54), 28, 8, 2), 10, 54 + 1024, 4), 46, 0, 4);
+        indexed += std::string(1024, '\x10') + std::string(40 * 30, '\x01');
+        // The oldest kind: a 12-byte header with 16-bit sizes.
+        std::string core = "BM" + Le(26 + 12 * 4 * 2, 4) + Le(0, 4) + Le(26, 4) + Le(12, 4) +
+                           Le(4, 2) + Le(2, 2) + Le(1, 2) + Le(24, 2) + std::string(12 * 2, '\x50');
+        // 32 bits with bit fields: three masks after the header.
+        std::string fields =
+            with(with(with(Bitmap(4, 4).substr(0, 54), 28, 32, 2), 30, 3, 4), 10, 66, 4);
+        fields += Le(0xFF0000, 4) + Le(0xFF00, 4) + Le(0xFF, 4) + std::string(4 * 4 * 4, '\x20');
+        // Run-length 8 bits: a palette, then "end of picture".
+        std::string rle = with(with(indexed.substr(0, 54 + 1024), 30, 1, 4), 2, 54 + 1024 + 2, 4);
+        rle += std::string("\x00\x01", 2);
+
+        row("plain 24 bits", rgb, BitmapFault::None, true);
+        row("8 bits with a palette", indexed, BitmapFault::None, true);
+        row("core header", core, BitmapFault::None, true);
+        row("bit fields", fields, BitmapFault::None, true);
+        row("top row first", with(rgb, 22, static_cast<std::uint32_t>(-30), 4), BitmapFault::None,
+            true);
+        row("run-length 8 bits", rle, BitmapFault::None, true);
+        row("no BM", "XY" + rgb.substr(2), BitmapFault::NotBitmap);
+        row("17 bytes", rgb.substr(0, 17), BitmapFault::NotBitmap);
+        row("header of 41 bytes", with(rgb, 14, 41, 4), BitmapFault::HeaderSize);
+        row("V5 header past the end", with(rgb, 14, 124, 4).substr(0, 100),
+            BitmapFault::HeaderPastEnd);
+        row("no columns", with(rgb, 18, 0, 4), BitmapFault::Size);
+        row("4097 wide", with(rgb, 18, 4097, 4), BitmapFault::Size);
+        row("no rows", with(rgb, 22, 0, 4), BitmapFault::Size);
+        row("4097 rows top first", with(rgb, 22, static_cast<std::uint32_t>(-4097), 4),
+            BitmapFault::Size);
+        row("most negative height", with(rgb, 22, 0x80000000u, 4), BitmapFault::Size);
+        row("two planes", with(rgb, 26, 2, 2), BitmapFault::Planes);
+        row("7 bits a pixel", with(rgb, 28, 7, 2), BitmapFault::Bits);
+        row("JPEG inside", with(rgb, 30, 4, 4), BitmapFault::Compression);
+        row("run-length 8 at 24 bits", with(rgb, 30, 1, 4), BitmapFault::Compression);
+        row("run-length top row first", with(rle, 22, static_cast<std::uint32_t>(-30), 4),
+            BitmapFault::Compression);
+        row("bit fields at 24 bits", with(rgb, 30, 3, 4), BitmapFault::Compression);
+        row("300 colours at 8 bits", with(indexed, 46, 300, 4), BitmapFault::Palette);
+        row("palette past the end", indexed.substr(0, 54 + 500), BitmapFault::Palette);
+        row("pixels inside the header", with(rgb, 10, 20, 4), BitmapFault::PixelOffset);
+        row("pixels past the end", with(rgb, 10, static_cast<std::uint32_t>(rgb.size() + 1), 4),
+            BitmapFault::PixelOffset);
+        row("last row short", rgb.substr(0, rgb.size() - 1), BitmapFault::PixelsMissing);
+        row("8 bits, half the rows", indexed.substr(0, indexed.size() - 600),
+            BitmapFault::PixelsMissing);
+    }
+    void bitmapHeaders() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, fault);
+        QFETCH(bool, shown);
+        const auto found = shucks::windows::CheckBitmap(file.toStdString());
+        QCOMPARE(QString(shucks::windows::BitmapFaultName(found)),
+                 QString(shucks::windows::BitmapFaultName(
+                     static_cast<shucks::windows::BitmapFault>(fault))));
+        Write(dir_ / "aboutshu.bmp", file.toStdString());
+        const Seen seen = OpenAndClose([] { shucks::windows::ShowAbout(nullptr); });
+        QVERIFY(seen.closedByOk);
+        QCOMPARE(seen.pictureShown, shown);
     }
 
     void farewellWindow_data() { AddDamageRows(); }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run_fuzzer.sh FUZZER SEEDS WORK ARTIFACTS SECONDS MAX_LEN
 # Runs every seed (the committed corpus, which keeps the inputs of past
-# faults), then fuzzes for SECONDS. New inputs go to WORK, never into the
+# faults), then fuzzes for SECONDS, with FUZZER.dict beside this script as
+# its dictionary when there is one. New inputs go to WORK, never into the
 # source tree; a crashing input is kept in ARTIFACTS and its path printed.
 set -u
 fuzzer=$1 seeds=$2 work=$3 artifacts=$4 seconds=$5 max_len=$6
@@ -11,8 +12,13 @@ work=$(realpath -m "$work") artifacts=$(realpath -m "$artifacts")
 name=$(basename "$fuzzer")
 mkdir -p "$work" "$artifacts"
 log="$work.log"
+# A dictionary of the format's field values, where the fuzzer has one.
+dict=()
+if [ -f "$(dirname "$0")/$name.dict" ]; then
+    dict=(-dict="$(realpath "$(dirname "$0")/$name.dict")")
+fi
 
-"$fuzzer" "$work" "$seeds" \
+"$fuzzer" "$work" "$seeds" "${dict[@]}" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=25 -rss_limit_mb=2560 \
     -artifact_prefix="$artifacts/$name-" -print_final_stats=1 >"$log" 2>&1
 status=$?
