@@ -184,7 +184,7 @@ void Game::DealNextCard() {
         const auto answer =
             Ask("I don't believe it!  Bet you can't win again!", "Unbelievable", msg::YesNo);
         if (answer == msg::Yes) {
-            NewGame(0);
+            PlayAgain();
         } else {
             Farewell();
         }
@@ -428,10 +428,17 @@ void Game::GameOver(std::int16_t reason) {
     std::string text(r.text);
     text += "\r\nCan you stand another thrashing";
     if (Ask(text, "Wimp Meter", msg::YesNo) == msg::Yes) {
-        NewGame(0);
+        PlayAgain();
     } else {
         Farewell();
     }
+}
+
+// The new game runs even when the last one ended while paused: removals go
+// on while the game is paused, and the last of them can end the game.
+void Game::PlayAgain() {
+    NewGame(0);
+    ResumeGame();
 }
 
 void Game::CelebrateWin() {

@@ -121,6 +121,8 @@ class Game {
     std::int16_t Ask(std::string_view text, std::string_view title, std::int16_t type);
     void Refuse(std::string_view cueFile, std::string_view text, std::int16_t type);
     void Farewell();
+    // Yes to the question at the end of a game.
+    void PlayAgain();
     void SwitchPile();
     void DeadEndTest();
     void PhaseDecision();

@@ -1,8 +1,10 @@
 #include "control_mime.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QRect>
 
 namespace shucks::ui {
@@ -40,8 +42,17 @@ DragSource DecodeControl(const QByteArray& payload) {
     return {};
 }
 
+QByteArray ThisCopy() {
+    // The process id alone could repeat on another machine sharing the display.
+    static const QByteArray token =
+        QByteArray::number(QCoreApplication::applicationPid()) + '-' +
+        QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    return token;
+}
+
 std::optional<DragSource> DraggedControl(const QMimeData* data) {
-    if (data == nullptr || !data->hasFormat(kControlMimeType)) {
+    if (data == nullptr || !data->hasFormat(kControlMimeType) ||
+        data->data(kCopyMimeType) != ThisCopy()) {
         return std::nullopt;
     }
     return DecodeControl(data->data(kControlMimeType));

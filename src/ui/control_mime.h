@@ -17,6 +17,12 @@ class QRect;
 namespace shucks::ui {
 
 inline constexpr char kControlMimeType[] = "application/x-shucks-control";
+// Carries ThisCopy() beside the control, so that a drag from another running
+// copy of the game, which carries the same type, is told apart.
+inline constexpr char kCopyMimeType[] = "application/x-shucks-copy";
+
+// A token of this running copy of the program, the same for all its drags.
+QByteArray ThisCopy();
 
 // "Deck" for the current card, "BoardLoc 5" for box 5.
 QByteArray EncodeControl(DragSource source);
@@ -25,7 +31,8 @@ QByteArray EncodeControl(DragSource source);
 // draggable control of ours (unknown names, boxes out of range, junk).
 DragSource DecodeControl(const QByteArray& payload);
 
-// The dragged control when `data` is one of our drags, nothing otherwise.
+// The dragged control when `data` is a drag that this copy of the program
+// started, nothing otherwise.
 std::optional<DragSource> DraggedControl(const QMimeData* data);
 
 // Accepts a drag entering, moving over or dropped on a control when it

@@ -217,6 +217,7 @@ void ImageControl::dropEvent(QDropEvent* event) {
 Qt::DropAction ImageControl::RunDrag(const QByteArray& payload) {
     auto* data = new QMimeData;
     data->setData(kControlMimeType, payload);
+    data->setData(kCopyMimeType, ThisCopy());
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     const QPixmap icon = cards::PictureFor(dragIcon_, devicePixelRatioF());

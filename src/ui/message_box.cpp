@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QString>
 
 #include "game/host.h"
+#include "windows/windows.h"
 
 namespace shucks::ui {
 
@@ -42,6 +45,25 @@ class QuestionBox final : public QMessageBox {
     }
 };
 
+// The box sizes itself to its text; the window manager draws the title in a
+// font of its own, often bold, with the window's icon and buttons beside it,
+// and a short text would leave the title cut ("Moron … Box").
+void MakeRoomForTitle(QMessageBox& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int needed = metrics.horizontalAdvance(box.windowTitle()) + 5 * metrics.height();
+    if (auto* buttons = box.findChild<QDialogButtonBox*>()) {
+        buttons->setMinimumWidth(needed);
+    }
+}
+
+void Prepare(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    windows::MakeProgramDialog(&box);
+    MakeRoomForTitle(box);
+}
+
 }  // namespace
 
 std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_view title,
@@ -49,9 +71,9 @@ std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_
     if (type == msg::YesNo) {
         QuestionBox box(QMessageBox::NoIcon, FromView(title), FromView(text),
                         QMessageBox::Yes | QMessageBox::No, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.setDefaultButton(QMessageBox::Yes);
         box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        Prepare(box);
+        box.setDefaultButton(QMessageBox::Yes);
         box.exec();
         return box.clickedButton() == box.button(QMessageBox::Yes) ? msg::Yes : msg::No;
     }
@@ -71,7 +93,7 @@ std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_
             break;
     }
     QMessageBox box(icon, FromView(title), FromView(text), QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
+    Prepare(box);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
     return msg::Ok;

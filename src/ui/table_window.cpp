@@ -389,6 +389,11 @@ void TableWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
+    // A log-out can ask twice, or ask while the farewell is up: one goodbye.
+    if (leaving_) {
+        return;
+    }
+    leaving_ = true;
     QMetaObject::invokeMethod(
         this, [this] { Run([this] { game_->CloseRequested(); }); }, Qt::QueuedConnection);
 }
@@ -413,10 +418,12 @@ void TableWindow::StartDrag(ImageControl* control, DragSource source) {
     dragging_ = true;
     control->RunDrag(EncodeControl(source));
     dragging_ = false;
+    // The drop is handled now, before the event loop takes any later input:
+    // a key pressed right after the release must not pause the game first.
     std::vector<std::function<void()>> pending;
     pending.swap(dropsDuringDrag_);
     for (auto& call : pending) {
-        Deliver(std::move(call));
+        Run(call);
     }
 }
 
@@ -435,7 +442,16 @@ void TableWindow::keyPressEvent(QKeyEvent* event) {
 
 // ---- Host --------------------------------------------------------------------------------------
 
+void TableWindow::ShowStateNow() {
+    Sync();
+    windows::ShowOnScreenNow();
+}
+
 void TableWindow::PlayCue(std::string_view file) {
+    // Nothing is painted while a cue plays, so the screen is brought to the
+    // state the rules have reached first: the drag icon gone, the refused
+    // card back in place, the winning card in its box.
+    ShowStateNow();
     if (hooks_.cue) {
         hooks_.cue(file);
     }
@@ -470,9 +486,10 @@ void TableWindow::SetBusyCursor(bool busy) {
     }
 }
 
+// The current card may be hidden by now (the card that filled the board), so
+// the whole table is brought up to date, not just that one control.
 void TableWindow::RepaintDeck() {
-    Sync();
-    deck_->repaint();
+    ShowStateNow();
 }
 
 void TableWindow::ShowVictory() {
@@ -483,6 +500,7 @@ void TableWindow::ShowVictory() {
 }
 
 void TableWindow::ShowFarewell() {
+    leaving_ = true;
     Sync();
     if (hooks_.farewell) {
         hooks_.farewell(this, CueThroughSwitch());

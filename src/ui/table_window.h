@@ -103,6 +103,9 @@ class TableWindow final : public QMainWindow, public Host {
     void Deliver(std::function<void()> call);
     void StartDrag(ImageControl* control, DragSource source);
     windows::CuePlayer CueThroughSwitch();
+    // Draws the controls as the game left them and puts every window on the
+    // screen as it is now.
+    void ShowStateNow();
 
     WindowHooks hooks_;
     std::unique_ptr<Game> game_;
@@ -124,6 +127,8 @@ class TableWindow final : public QMainWindow, public Host {
     bool cursorOverridden_ = false;
     bool dragging_ = false;
     bool iconSet_ = false;
+    // Set once the farewell is under way or a close from outside is queued.
+    bool leaving_ = false;
     std::vector<std::function<void()>> dropsDuringDrag_;
 };
 

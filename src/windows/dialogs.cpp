@@ -148,6 +148,7 @@ const char* const kHelpMissingText =
 FixedWindow::FixedWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setModal(true);
+    MakeProgramDialog(this);
 }
 
 void FixedWindow::reject() {}

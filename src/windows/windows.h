@@ -16,6 +16,19 @@ namespace shucks::windows {
 // Plays a cue by file name; the caller decides (SoundOn) whether it is heard.
 using CuePlayer = std::function<void(std::string_view file)>;
 
+// Makes `window` a dialog of the program for the window manager: a dialog
+// (transient for its parent when it has one) that offers neither minimize
+// nor maximize, and that comes straight back should it be minimized anyway,
+// so that a modal window is never the one hidden thing the player must find.
+void MakeProgramDialog(QWidget* window);
+
+// Puts on the screen, before the program blocks (a cue plays to its end and
+// nothing is painted meanwhile), what every window of the program shows
+// now: each visible window is painted at once, and the display server has
+// carried out every request made so far (the drag icon's removal among
+// them) before this returns. Runs no event handler of the program.
+void ShowOnScreenNow();
+
 // "About Shucks": the picture of aboutshu.bmp, read afresh at every opening.
 void ShowAbout(QWidget* parent);
 

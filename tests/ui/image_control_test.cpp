@@ -68,10 +68,16 @@ class ImageControlTest : public QObject {
         QCOMPARE(DecodeControl(payload).kind, DragSource::Kind::Other);
     }
 
-    void draggedControlNeedsOurType() {
+    void draggedControlNeedsOurTypeAndCopy() {
         QMimeData ours;
         ours.setData(kControlMimeType, "BoardLoc 7");
+        // Our type alone is what another running copy's drag carries too.
+        QVERIFY(!DraggedControl(&ours));
+        ours.setData(kCopyMimeType, ThisCopy() + "0");
+        QVERIFY(!DraggedControl(&ours));
+        ours.setData(kCopyMimeType, ThisCopy());
         QVERIFY(DraggedControl(&ours) == DragSource::boxAt(7));
+        QVERIFY(!ThisCopy().isEmpty());
         QMimeData text;
         text.setText("BoardLoc 7");
         QVERIFY(!DraggedControl(&text));

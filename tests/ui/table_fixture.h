@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/deck.h"
@@ -40,6 +41,9 @@ struct Record {
     std::vector<bool> mainVisibleAtAbout;
     // Played by the farewell recorder through the cue callback it is given.
     bool farewellPlaysThanks = true;
+    // Runs inside each cue, while the program is blocked in it as it is
+    // while a real cue plays.
+    std::function<void(std::string_view file)> duringCue;
 
     int Count(const std::string& event) const {
         return static_cast<int>(std::count(events.begin(), events.end(), event));
@@ -62,7 +66,12 @@ inline WindowHooks Recorders(const std::shared_ptr<Record>& record) {
             cue("Thankyou.wav");
         }
     };
-    hooks.cue = [record](std::string_view file) { record->cues.emplace_back(file); };
+    hooks.cue = [record](std::string_view file) {
+        record->cues.emplace_back(file);
+        if (record->duringCue) {
+            record->duringCue(file);
+        }
+    };
     hooks.quit = [record] { record->events.push_back("quit"); };
     return hooks;
 }
@@ -175,13 +184,18 @@ struct DropResult {
 
 // Delivers a whole drag-and-drop of `payload` (or of foreign data) onto
 // `target` at `pos`, as the toolkit would, and lets the queued handling run.
+// `copy` is the token of the running copy the drag claims to come from.
 inline DropResult DeliverDrop(QWidget* target, const QByteArray& payload, QPoint pos = {-1, -1},
-                              const char* mime = kControlMimeType) {
+                              const char* mime = kControlMimeType,
+                              const QByteArray& copy = ThisCopy()) {
     if (pos.x() < 0) {
         pos = target->rect().center();
     }
     QMimeData data;
     data.setData(QString::fromLatin1(mime), payload);
+    if (!copy.isNull()) {
+        data.setData(QString::fromLatin1(kCopyMimeType), copy);
+    }
     DropResult result;
     QDragEnterEvent enter(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);

@@ -112,6 +112,22 @@ bool RemoveOne(Table& t) {
     return false;
 }
 
+// What the window has put on the screen so far (its backing store), not a
+// fresh drawing of the widgets.
+QImage OnScreen(QWidget& window) {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the screen shows `control`'s own picture inside its frame.
+bool ShowsItsPicture(const QImage& screen, const ImageControl* control, QWidget& window) {
+    const QImage picture = control->CurrentPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = control->mapTo(&window, QPoint(1, 1));
+    return !picture.isNull() && screen.copy(QRect(at, picture.size())) == picture;
+}
+
 bool AllBoxesBlank(TableWindow& w) {
     for (int b = 0; b < kBoxCount; ++b) {
         if (w.BoardLoc(b)->picture() != Picture::blank() || !w.BoardLoc(b)->Shown()) {
@@ -648,8 +664,12 @@ class TableWindowTest : public QObject {
         QCOMPARE(w.BoardLoc(10)->size(), QSize(74, 102));
         QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(kSpades, 2)));
         QVERIFY(w.DeckControl()->Shown());
-        // The card fills its box: white face inside the frame.
-        QCOMPARE(w.BoardLoc(10)->grab().toImage().pixelColor(0, 0), QColor(Qt::black));
+        // The card fills its box: the white face inside the frame, where an
+        // empty box is green.
+        const QImage box = w.BoardLoc(10)->grab().toImage();
+        QCOMPARE(box.pixelColor(0, 0), QColor(Qt::black));
+        QCOMPARE(box.pixelColor(6, 51), QColor(Qt::white));
+        QCOMPARE(w.BoardLoc(11)->grab().toImage().pixelColor(6, 51), QColor(0, 191, 0));
         QCOMPARE(t.answers().Seen().size(), std::size_t{0});
     }
 
@@ -749,6 +769,12 @@ class TableWindowTest : public QObject {
               static_cast<QWidget*>(t.w().DiscardDeck())}) {
             const DropResult r = DeliverDrop(target, "Deck", QPoint(-1, -1), "text/plain");
             QVERIFY(!r.enter && !r.drop);
+            // Our own type from another running copy of the game, or with no copy named.
+            for (const QByteArray& copy : {QByteArray("4242-17"), QByteArray()}) {
+                const DropResult other =
+                    DeliverDrop(target, "Deck", QPoint(-1, -1), kControlMimeType, copy);
+                QVERIFY(!other.enter && !other.drop);
+            }
         }
         QVERIFY(AllBoxesBlank(t.w()));
         QCOMPARE(t.answers().Seen().size(), std::size_t{0});
@@ -938,8 +964,15 @@ class TableWindowTest : public QObject {
         Table t(StuckBoardDeal());
         TableWindow& w = t.w();
         t.NewGame();
+        // What the screen shows while the cue plays, when nothing is painted.
+        QImage during;
         Picture lastPlaced;
-        t.answers().OnEachBox([&](QMessageBox*) { lastPlaced = w.BoardLoc(15)->picture(); });
+        bool lastOnScreen = false;
+        t.record().duringCue = [&](std::string_view) {
+            during = OnScreen(w);
+            lastPlaced = w.BoardLoc(15)->picture();
+            lastOnScreen = ShowsItsPicture(during, w.BoardLoc(15), w);
+        };
         for (int b = 0; b < kBoxCount; ++b) {
             if (b == kBoxCount - 1) {
                 t.answers().Queue(QMessageBox::Yes);
@@ -954,8 +987,12 @@ class TableWindowTest : public QObject {
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.defaultButton, QMessageBox::Yes);
         QCOMPARE(t.record().cues, std::vector<std::string>{std::string(cue::BoardStuck)});
-        // The last card was on the board while the question was asked.
+        // The last card is on the board while the cue plays, and the place of
+        // the current card, now hidden, shows the bare table.
+        QVERIFY(!during.isNull());
         QCOMPARE(lastPlaced, Picture::card(CardId(kHearts, 4)));
+        QVERIFY(lastOnScreen);
+        QCOMPARE(during.pixelColor(w.DeckControl()->mapTo(&w, QPoint(36, 50))), QColor(0, 64, 0));
 
         // Yes: a new game runs at once.
         QVERIFY(!t.game().Ended());
@@ -971,8 +1008,12 @@ class TableWindowTest : public QObject {
                                   CardId(kClubs, 4), CardId(kDiamonds, 13)}));
         TableWindow& w = t.w();
         t.NewGame();
-        Picture shownCard;
-        t.answers().OnEachBox([&](QMessageBox*) { shownCard = w.DeckControl()->picture(); });
+        QImage during;
+        t.record().duringCue = [&](std::string_view file) {
+            if (file == cue::KingStuck) {
+                during = OnScreen(w);
+            }
+        };
         for (int b : {0, 3, 12}) {
             t.Place(b);
         }
@@ -981,7 +1022,12 @@ class TableWindowTest : public QObject {
         QCOMPARE(t.answers().Seen().size(), std::size_t{1});
         QCOMPARE(t.answers().Seen()[0].text,
                  QStringLiteral("That King has no where to go!\nCan you stand another thrashing"));
-        QCOMPARE(shownCard, Picture::card(CardId(kDiamonds, 13)));
+        // The King that has no place is on screen while its cue plays, and so
+        // is the card placed just before it.
+        QVERIFY(!during.isNull());
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(kDiamonds, 13)));
+        QVERIFY(ShowsItsPicture(during, w.DeckControl(), w));
+        QVERIFY(ShowsItsPicture(during, w.BoardLoc(15), w));
         QCOMPARE(t.record().cues,
                  (std::vector<std::string>{std::string(cue::KingStuck), "Thankyou.wav"}));
         QCOMPARE(t.record().events, (std::vector<std::string>{"about", "farewell", "quit"}));

@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QtTest>
+#include <map>
+#include <string>
+
+#include "game/cues.h"
 
 #include "table_fixture.h"
 
@@ -64,6 +68,69 @@ QString Describe(const QColor& c) {
     return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
+// The whole X screen as it is this moment, without waiting for anything:
+// taken from inside a cue, it shows what the player sees while it plays.
+QImage ShootNow(const QString& file) {
+    const int status = QProcess::execute(QStringLiteral("import"),
+                                         {QStringLiteral("-window"), QStringLiteral("root"), file});
+    return status == 0 ? QImage(file).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// A drag made by the real pointer from `from` to `to` (screen pixels),
+// started now and left running.
+QProcess* RealDrag(QPoint from, QPoint to) {
+    const QPoint mid = (from + to) / 2;
+    QStringList args;
+    auto move = [&args](QPoint p) {
+        args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
+             << "0.2";
+    };
+    move(from);
+    args << "mousedown"
+         << "1"
+         << "sleep"
+         << "0.3";
+    move(from + QPoint(6, 6));
+    move(mid);
+    move(to);
+    move(to + QPoint(2, 2));
+    args << "mouseup"
+         << "1";
+    auto* process = new QProcess;
+    process->start(QStringLiteral("xdotool"), args);
+    return process;
+}
+
+// Pixels of `area` that are not `colour`.
+int PixelsNot(const QImage& image, const QRect& area, const QColor& colour) {
+    int other = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) != colour) {
+                ++other;
+            }
+        }
+    }
+    return other;
+}
+
+// Screenshots taken inside each cue, by cue, the first of each kept.
+struct CueShots {
+    std::map<std::string, QImage> shots;
+    void Attach(Table& t) {
+        t.record().duringCue = [this](std::string_view file) {
+            const std::string name(file);
+            if (shots.count(name) == 0) {
+                shots[name] = ShootNow(QString::fromStdString("during_" + name + ".png"));
+            }
+        };
+    }
+    QImage Of(std::string_view file) const {
+        const auto it = shots.find(std::string(file));
+        return it == shots.end() ? QImage() : it->second;
+    }
+};
+
 }  // namespace
 
 class X11TableTest : public QObject {
@@ -79,28 +146,7 @@ class X11TableTest : public QObject {
         t.NewGame();
         QVERIFY(t.Running());
 
-        auto drag = [](QPoint from, QPoint to) {
-            const QPoint mid = (from + to) / 2;
-            QStringList args;
-            auto move = [&args](QPoint p) {
-                args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
-                     << "0.2";
-            };
-            move(from);
-            args << "mousedown"
-                 << "1"
-                 << "sleep"
-                 << "0.3";
-            move(from + QPoint(6, 6));
-            move(mid);
-            move(to);
-            move(to + QPoint(2, 2));
-            args << "mouseup"
-                 << "1";
-            auto* process = new QProcess;
-            process->start(QStringLiteral("xdotool"), args);
-            return process;
-        };
+        auto drag = RealDrag;
 
         // The dealt card, pressed and carried onto box 5 with the real pointer.
         std::unique_ptr<QProcess> first(drag(OnScreen(w.DeckControl(), QPoint(36, 50)),
@@ -120,6 +166,89 @@ class X11TableTest : public QObject {
         QCOMPARE(t.answers().Seen()[0].text, QStringLiteral("Cards must go in a box!"));
         QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 2)));
         QVERIFY(w.BoardLoc(6)->picture() == Picture::blank());
+    }
+
+    // While a cue plays nothing is painted, so what the screen shows then is
+    // what was put there before the cue: the drag icon must be gone and the
+    // table must show the state the rules have reached.
+    void screenWhileCuesPlay() {
+        const QColor blank(0, 191, 0);
+        // The drag icon is centred on the pointer where the drag ended.
+        auto iconArea = [](QPoint releasedAt) {
+            return QRect(releasedAt - QPoint(18, 18), QSize(36, 36));
+        };
+
+        // A refused drop on the bare table.
+        {
+            Table t(NumbersFirst());
+            TableWindow& w = t.w();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            CueShots cues;
+            cues.Attach(t);
+            t.NewGame();
+            t.answers().Queue(QMessageBox::Ok);
+            const QPoint to = OnScreen(w.Table(), QPoint(40, 300));
+            std::unique_ptr<QProcess> drag(RealDrag(OnScreen(w.DeckControl(), QPoint(36, 50)), to));
+            QTRY_COMPARE_WITH_TIMEOUT(t.answers().Seen().size(), std::size_t{1}, 15000);
+            QVERIFY(drag->state() == QProcess::NotRunning || drag->waitForFinished(10000));
+            const QImage shot = cues.Of(cue::Table);
+            QVERIFY(!shot.isNull());
+            QCOMPARE(PixelsNot(shot, iconArea(to + QPoint(2, 2)), kTable), 0);
+            QVERIFY(WhiteShare(shot, OnScreen(w.DeckControl()).adjusted(2, 2, -2, -2)) > 0.3);
+        }
+
+        // The sixteenth card fills the board with nothing to remove: while
+        // the cue plays it is in its box and the current card's place is bare.
+        // Then a face card with no box of its kind, shown where it was dealt.
+        {
+            std::vector<std::int16_t> first;
+            for (int suit = 0; suit < 4; ++suit) {
+                for (int rank = 1; rank <= 4; ++rank) {
+                    first.push_back(CardId(suit, rank));
+                }
+            }
+            Table t(DealStartingWith(first));
+            TableWindow& w = t.w();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            CueShots cues;
+            cues.Attach(t);
+            t.NewGame();
+            for (int b = 0; b < kBoxCount - 1; ++b) {
+                QVERIFY(t.Place(b).drop);
+            }
+            t.answers().Queue(QMessageBox::No);
+            const QPoint to = OnScreen(w.BoardLoc(15), QPoint(36, 50));
+            std::unique_ptr<QProcess> drag(RealDrag(OnScreen(w.DeckControl(), QPoint(36, 50)), to));
+            QTRY_VERIFY_WITH_TIMEOUT(t.game().Ended(), 15000);
+            QVERIFY(drag->state() == QProcess::NotRunning || drag->waitForFinished(10000));
+            const QImage shot = cues.Of(cue::BoardStuck);
+            QVERIFY(!shot.isNull());
+            QVERIFY(WhiteShare(shot, OnScreen(w.BoardLoc(15)).adjusted(2, 2, -2, -2)) > 0.3);
+            // The place of the hidden current card shows the table, frame and all.
+            const QRect deck = OnScreen(w.DeckControl());
+            QCOMPARE(PixelsNot(shot, deck, kTable), 0);
+        }
+        {
+            Table t(DealStartingWith(
+                {CardId(2, 1), CardId(2, 2), CardId(2, 3), CardId(2, 4), CardId(1, 13)}));
+            TableWindow& w = t.w();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            CueShots cues;
+            cues.Attach(t);
+            t.NewGame();
+            for (int b : {0, 3, 12}) {
+                QVERIFY(t.Place(b).drop);
+            }
+            t.answers().Queue(QMessageBox::No);
+            const QPoint to = OnScreen(w.BoardLoc(15), QPoint(36, 50));
+            std::unique_ptr<QProcess> drag(RealDrag(OnScreen(w.DeckControl(), QPoint(36, 50)), to));
+            QTRY_VERIFY_WITH_TIMEOUT(t.game().Ended(), 15000);
+            QVERIFY(drag->state() == QProcess::NotRunning || drag->waitForFinished(10000));
+            const QImage shot = cues.Of(cue::KingStuck);
+            QVERIFY(!shot.isNull());
+            QVERIFY(WhiteShare(shot, OnScreen(w.BoardLoc(15)).adjusted(2, 2, -2, -2)) > 0.3);
+            QVERIFY(WhiteShare(shot, OnScreen(w.DeckControl()).adjusted(2, 2, -2, -2)) > 0.3);
+        }
     }
 
     void screenshots() {
