@@ -70,17 +70,21 @@ def exit_through_farewell(screen, game, farewell_shot):
     through_farewell(screen, game, farewell_shot)
 
 
-def through_farewell(screen, game, farewell_shot):
+def through_farewell(screen, game, farewell_shot, after_ok=None):
     """The farewell window, however it was reached: over the whole screen,
-    its picture, its OK, and the program's end with status 0."""
+    its picture, its OK, and the program's end with status 0. after_ok, when
+    given, is called with the window's geometry, its picture's rectangle and
+    the screenshot of it right after the OK is clicked."""
     wid, g = screen.wait_window("Shucks!", 30)
     poll("the farewell window to fill the screen",
          lambda: (screen.geometry(wid) or (0,) * 4)[2:4] == (screen.width, screen.height), 10)
     g = screen.geometry(wid)
     picture = (g[0] + px(1140), g[1], px(6750), px(6900) - 40)
-    screen.wait_shot(farewell_shot, "the farewell picture",
-                     lambda s: s.fraction(picture, GREY, 4) < 0.5)
+    shot = screen.wait_shot(farewell_shot, "the farewell picture",
+                            lambda s: s.fraction(picture, GREY, 4) < 0.5)
     screen.click(*button_centre(g, (3360, 6420, 615, 315)))
+    if after_ok is not None:
+        after_ok(g, picture, shot)
     try:
         status = game.proc.wait(60)
     except subprocess.TimeoutExpired:

@@ -30,7 +30,7 @@ import plan  # noqa: E402
 from e2e_test import Game, check_cues, through_about, through_farewell  # noqa: E402
 from table_view import (ALERT, BLANK, TABLE, box_rect, button_centre, centre,  # noqa: E402
                         deck_rect, discard_rect, find_button, find_buttons, inner, is_blank,
-                        shows_card)
+                        px, shows_card)
 from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
 
 WIMP = "Wimp Meter"
@@ -412,7 +412,21 @@ class Player:
             self.check_fresh_game("after-yes")
 
     def farewell(self):
-        through_farewell(self.screen, self.game, self.name("farewell"))
+        """The farewell window's OK: while "Thankyou.wav" plays the window
+        stays up with its picture; then the program ends with status 0."""
+        mark = [0]
+
+        def while_thanking(g, picture, shown):
+            during = self.during_cue(mark[0], "Thankyou.wav", None, "farewell-during-cue")
+            if not self.screen.visible("Shucks!"):
+                self.faults.append(f"{os.path.basename(during.path)}: the farewell window "
+                                   "closed before its cue ended")
+            x, y, w, _ = picture
+            # The picture above the OK button, which may be drawn pressed.
+            self.same_as(during, shown, [(x, y, w, px(6300))], "the farewell picture")
+
+        mark[0] = self.rec.size()
+        through_farewell(self.screen, self.game, self.name("farewell"), while_thanking)
         self.cues.append("Thankyou.wav")
 
 
