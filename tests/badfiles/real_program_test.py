@@ -6,7 +6,10 @@ its OK, answer a drop with its message box, end cleanly, play nothing, and
 read nothing from outside its folder. Next to the damaged files lie links,
 named like them but in capitals, to good copies elsewhere; the lookup that
 forgives case must not follow them out. A first run with good files shows
-that each check sees a picture or a sound when there is one.
+that each check sees a picture or a sound when there is one. Two more runs
+take files that pass as what they are but cost the most (a 1 Hz wave, a
+letter under 16 M accents as help text), and good files with no sound
+device, where the game says once that sound is unavailable.
 
 Usage: real_program_test.py GAME DATA_DIR ARTEFACT_DIR [KIND...]
 Screenshots, the program's output and its trace of opened files stay in
@@ -43,7 +46,15 @@ KINDS = [
     "no read permission",
     "10 MB of random bytes",
     "links out of the folder",
+    "costly contents",
+    "no sound device",
 ]
+
+# Good files, played where ALSA's default device names one that exists
+# nowhere: the game must say once that sound is unavailable, and nothing of
+# what the audio library itself would print for every cue.
+NO_DEVICE_CONF = 'pcm.!default { type plug slave.pcm "shucks_no_such_device" }\n'
+UNAVAILABLE = "sound is unavailable"
 
 # Where a Qt program on Debian may legitimately look: its libraries, fonts,
 # locale, X and icon data, and the kernel's own files.
@@ -94,13 +105,30 @@ def huge(name, good):
     return b"x" * (256 * 1024)
 
 
+def costly(name, good):
+    """Files that pass as what they are but cost the most to handle: a wave
+    at 1 Hz (half an hour of sound in 2 044 bytes), one letter with 16 M
+    accents as the help text, a bitmap whose pixels are said to be JPEG."""
+    if name.endswith(".wav"):
+        fmt = struct.pack("<HHIIHH", 1, 1, 1, 1, 1, 8)
+        data = bytes(random.Random(7).randbytes(2000))
+        body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + \
+            struct.pack("<I", len(data)) + data
+        return b"RIFF" + struct.pack("<I", len(body)) + body
+    if name.endswith(".bmp"):
+        b = bytearray(good)
+        struct.pack_into("<I", b, 30, 4)
+        return bytes(b)
+    return b"a" + "\u0301".encode() * (16 * 1024 * 1024)
+
+
 def lay_out(kind, run_dir, outside, good):
     """Fills run_dir with the run-time files damaged as `kind` says, plus the
     capitalised links to the good copies in `outside`."""
     noise = None
     for name, content in good.items():
         path = os.path.join(run_dir, name)
-        if kind == "valid":
+        if kind in ("valid", "no sound device"):
             write(path, content)
         elif kind == "empty":
             write(path, b"")
@@ -124,6 +152,8 @@ def lay_out(kind, run_dir, outside, good):
                 os.link(noise, path)
         elif kind == "links out of the folder":
             os.symlink(os.path.join(outside, name), path)
+        elif kind == "costly contents":
+            write(path, costly(name, content))
         else:
             raise Failure(f"unknown kind of damage {kind!r}")
         os.symlink(os.path.join(outside, name), os.path.join(run_dir, name.upper()))
@@ -316,6 +346,12 @@ def run_kind(kind, screen, game, good, out, strace, as_user):
         env = dict(screen.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
                    SDL_DISKAUDIOFILE=recording, HOME=home, XDG_RUNTIME_DIR=runtime_dir,
                    ASAN_OPTIONS=asan)
+        good_files = kind in ("valid", "no sound device")
+        if kind == "no sound device":
+            conf = os.path.join(home, "asound.conf")
+            with open(conf, "w") as f:
+                f.write(NO_DEVICE_CONF)
+            env.update(SDL_AUDIODRIVER="alsa", ALSA_CONFIG_PATH=conf)
         cmd = [game]
         if as_user is not None:
             # Root reads a file whatever its permission bits say.
@@ -328,7 +364,7 @@ def run_kind(kind, screen, game, good, out, strace, as_user):
         with open(os.path.join(out, "game.log"), "w") as log:
             proc = subprocess.Popen(cmd, cwd=run_dir, env=env, stdout=log,
                                     stderr=subprocess.STDOUT, start_new_session=True)
-            drive(screen, proc, pictures=(kind == "valid"))
+            drive(screen, proc, pictures=good_files)
         took = time.monotonic() - started
 
         with open(os.path.join(out, "game.log"), errors="replace") as f:
@@ -336,6 +372,12 @@ def run_kind(kind, screen, game, good, out, strace, as_user):
                        if "runtime error:" in line or "Sanitizer" in line]
         if reports:
             raise Failure("sanitizer reports: " + "; ".join(reports[:3]))
+        with open(os.path.join(out, "game.log"), errors="replace") as f:
+            said = [line.strip() for line in f if UNAVAILABLE in line or "ALSA lib" in line]
+        if kind == "no sound device" and (len(said) != 1 or UNAVAILABLE not in said[0]):
+            raise Failure(f"expected one line saying sound is unavailable, got {said[:4]}")
+        if kind != "no sound device" and said:
+            raise Failure(f"sound said to be unavailable with the disk driver: {said[0]}")
         heard = loud(recording)
         if heard:
             shutil.copy(recording, os.path.join(out, "cues.raw"))
