@@ -63,7 +63,9 @@ struct Folder {
 
 std::optional<Folder> OpenFolder(const fs::path& dir) {
     Folder folder;
-    folder.fd = Fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A handle to the folder only: files can be opened in a folder whose
+    // entries may not be listed.
+    folder.fd = Fd(::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.fd || ::fstat(folder.fd.get(), &folder.st) != 0) {
         return std::nullopt;
     }

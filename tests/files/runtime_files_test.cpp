@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,42 +248,69 @@ TEST_F(RuntimeFilesTest, FilesOverTheLimitAreNotRead) {
     EXPECT_EQ(Read("huge.wav", kMaxFileBytes, dir_), std::nullopt);
 }
 
-// Root reads whatever the permission bits say, so as root the lookup runs in
-// a child that has given up root for the "nobody" account.
+// Root reads whatever the permission bits say, so as root `check` runs in a
+// child that has given up root for the "nobody" account. Returns what
+// `check` returned, or -1 when root cannot be given up here.
+int AsNobody(const std::function<int()>& check) {
+    if (::geteuid() != 0) {
+        return check();
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return 100;
+    }
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(99);
+        }
+        ::_exit(check());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return 101;
+    }
+    return WEXITSTATUS(status) == 99 ? -1 : WEXITSTATUS(status);
+}
+
 TEST_F(RuntimeFilesTest, FileWithoutReadPermissionIsNotRead) {
     Write(dir_ / "copwhisl.wav", "sound");
     Write(dir_ / "siren.wav", "readable");
     fs::permissions(dir_ / "copwhisl.wav", fs::perms::none);
     fs::permissions(dir_ / "siren.wav",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-
-    auto check = [&] {
-        // 0: as expected; 1: the unreadable file was read; 2: the readable one was not.
+    // 0: as expected; 1: the unreadable file was read; 2: the readable one was not.
+    const int result = AsNobody([&] {
         if (Read("copwhisl.wav", kMaxFileBytes, dir_)) {
             return 1;
         }
         return Read("siren.wav", kMaxFileBytes, dir_) == "readable" ? 0 : 2;
-    };
-    if (::geteuid() != 0) {
-        EXPECT_EQ(check(), 0);
-        return;
-    }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-            ::_exit(3);
-        }
-        ::_exit(check());
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3) {
+    });
+    if (result < 0) {
         GTEST_SKIP() << "cannot give up root here";
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(result, 0);
+}
+
+// A folder that may be passed through but not listed: the exact name is
+// still found; a name of another case cannot be, as nothing can be listed.
+TEST_F(RuntimeFilesTest, FolderThatCannotBeListedStillGivesExactNames) {
+    Write(dir_ / "siren.wav", "siren");
+    fs::permissions(dir_ / "siren.wav",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    // 0: as expected; 1: the exact name was not read; 2: another case was.
+    const int result = AsNobody([&] {
+        if (Read("siren.wav", kMaxFileBytes, dir_) != "siren") {
+            return 1;
+        }
+        return Read("SIREN.WAV", kMaxFileBytes, dir_) ? 2 : 0;
+    });
+    if (result < 0) {
+        GTEST_SKIP() << "cannot give up root here";
+    }
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace
