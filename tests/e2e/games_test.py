@@ -293,7 +293,7 @@ class Player:
 
     def refuse_on_occupied(self, box, message_cue, during_cue=True):
         """A drop of the dealt card on an occupied box: refused with its cue
-        and box. While the cue plays the screen must be the one from before
+        and message box. While the cue plays the screen must be the one from before
         the drag: no drag icon, the card still in hand."""
         self.park()
         before = self.screen.grab(self.name("before-refusal"))
@@ -342,14 +342,17 @@ class Player:
         self.rec.grabs.append((os.path.basename(shot.path), cue, before, after))
         return shot
 
+    def fault(self, shot, what):
+        self.faults.append(f"{os.path.basename(shot.path)}: {what}")
+
     def same_as(self, shot, ref, regions, what, exclude=None):
         for r in regions:
             if exclude and overlaps(r, exclude):
                 continue
             d = differs(shot, ref, r)
             if d > 0.01:
-                self.faults.append(f"{os.path.basename(shot.path)}: {d:.0%} of the region {r} "
-                                   f"differs from {what} ({os.path.basename(ref.path)})")
+                self.fault(shot, f"{d:.0%} of the region {r} differs from {what} "
+                                 f"({os.path.basename(ref.path)})")
 
     # ---- the end of a game
 
@@ -396,15 +399,15 @@ class Player:
                 # The sixteenth card is in its box and the dealt-card place
                 # is empty.
                 if not shows_card(during, self.box(placed_box)):
-                    self.faults.append(f"{during.path}: box {placed_box} shows no card during {cue}")
+                    self.fault(during, f"box {placed_box} shows no card during {cue}")
                 if during.fraction(inner(self.deck()), TABLE, 6) < 0.95:
-                    self.faults.append(f"{during.path}: the dealt-card place is not empty during {cue}")
+                    self.fault(during, f"the dealt-card place is not empty during {cue}")
             else:
                 # The face card with no place is dealt, the last card placed.
                 if not shows_card(during, self.deck()):
-                    self.faults.append(f"{during.path}: no dealt card during {cue}")
+                    self.fault(during, f"no dealt card during {cue}")
                 if not shows_card(during, self.box(placed_box)):
-                    self.faults.append(f"{during.path}: box {placed_box} shows no card during {cue}")
+                    self.fault(during, f"box {placed_box} shows no card during {cue}")
             regions = [self.box(b) for b in range(16)] + [self.deck(), self.discard(),
                                                            self.around_drop()]
             self.same_as(during, ref, regions, "the table once the question is up", g[:4])
@@ -419,8 +422,7 @@ class Player:
         def while_thanking(g, picture, shown):
             during = self.during_cue(mark[0], "Thankyou.wav", None, "farewell-during-cue")
             if not self.screen.visible("Shucks!"):
-                self.faults.append(f"{os.path.basename(during.path)}: the farewell window "
-                                   "closed before its cue ended")
+                self.fault(during, "the farewell window closed before its cue ended")
             x, y, w, _ = picture
             # The picture above the OK button, which may be drawn pressed.
             self.same_as(during, shown, [(x, y, w, px(6300))], "the farewell picture")
@@ -523,8 +525,8 @@ def scenario_removal(p):
     p.screen.grab(p.name("removal-phase"))
     p.play(blocks[len(moves):])
     p.screen.grab(p.name("phase-over"))
-    # The next card is dealt into an emptied box; a drop on an occupied box
-    # is refused with its cue again.
+    # Dealing goes on after the phase, and with the sound back on a refused
+    # drop is heard again.
     occupied = next(b for b in range(16) if ranks[b] > 10)
     p.refuse_on_occupied(occupied, "copwhisl.wav", during_cue=False)
     p.park()
@@ -577,14 +579,14 @@ def scenario_win(p):
     if kind == "discard":
         for b in emptied:
             if not is_blank(during, p.box(b)):
-                p.faults.append(f"{during.path}: box {b} is not empty during the victory cues")
+                p.fault(during, f"box {b} is not empty during the victory cues")
         if not shows_card(during, p.discard()):
-            p.faults.append(f"{during.path}: the pile shows no card during the victory cues")
+            p.fault(during, "the pile shows no card during the victory cues")
     else:
         if not shows_card(during, p.box(int(arg))):
-            p.faults.append(f"{during.path}: box {arg} shows no card during the victory cues")
+            p.fault(during, f"box {arg} shows no card during the victory cues")
     if during.fraction(inner(p.deck()), TABLE, 6) < 0.95:
-        p.faults.append(f"{during.path}: the dealt-card place is not empty during the victory cues")
+        p.fault(during, "the dealt-card place is not empty during the victory cues")
     regions = [p.box(b) for b in range(16)] + [p.deck(), p.discard(), p.around_drop()]
     p.same_as(during, ref, regions, "the table once the question is up", qg[:4])
     p.farewell()

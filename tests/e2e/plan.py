@@ -97,7 +97,8 @@ class Board:
         for b1 in range(16):
             for b2 in range(16):
                 r1, r2 = self.ranks[b1], self.ranks[b2]
-                if b1 != b2 and 1 <= r1 <= 9 and r1 + r2 == 10 and (r1 < r2 or (r1 == 5 and b1 < b2)):
+                if b1 != b2 and 1 <= r1 <= 9 and r1 + r2 == 10 and \
+                        (r1 < r2 or (r1 == 5 and b1 < b2)):
                     found.append(("pair", b1, b2))
         return found
 
