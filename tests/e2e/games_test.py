@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+# The source tree stays clean of compiled modules.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cues  # noqa: E402
 import plan  # noqa: E402
