@@ -293,21 +293,24 @@ class Player:
     def hidden(self, shot, b):
         return shot.fraction(inner(self.box(b)), TABLE, 6) > 0.95
 
-    def refuse_on_occupied(self, box, message_cue, during_cue=True):
-        """A drop of the dealt card on an occupied box: refused with its cue
-        and message box. While the cue plays the screen must be the one from before
-        the drag: no drag icon, the card still in hand."""
+    def refuse(self, start, end, cue, what, during_cue=True):
+        """A drag from start to end that the game refuses with its cue and
+        message box. While the cue plays the screen must be the one from
+        before the drag: no drag icon, nothing moved."""
         self.park()
-        before = self.screen.grab(self.name("before-refusal"))
+        before = self.screen.grab(self.name(f"before-{what}"))
         mark = self.rec.size()
-        self.drag(centre(self.deck()), centre(self.box(box)))
+        self.drag(start, end)
         if during_cue:
-            shot = self.during_cue(mark, message_cue, ALERT, "refusal-during-cue")
+            shot = self.during_cue(mark, cue, ALERT, f"{what}-during-cue")
             regions = [self.box(b) for b in range(16)] + [self.deck(), self.discard(),
                                                            self.around_drop()]
             self.same_as(shot, before, regions, "the table before the refused drag")
-        self.answer_alert("refusal")
-        self.cues.append(message_cue)
+        self.answer_alert(what)
+        self.cues.append(cue)
+
+    def refuse_on_occupied(self, box, cue, during_cue=True):
+        self.refuse(centre(self.deck()), centre(self.box(box)), cue, "refusal", during_cue)
 
     def refuse_on_table(self, cue):
         bare = (self.screen.width - 120, self.top + (self.screen.height - self.top) // 2)
@@ -468,8 +471,9 @@ def scenario_loss(p, reason):
 
 
 def scenario_removal(p):
-    """A removal phase with the cancel click, a ten, a pair and two fives;
-    the sound switched off for part of the game; Exit Game at the end."""
+    """A removal phase with the cancel click, a ten, an emptied box refused
+    (screen checked during its cue), a pair and two fives; the sound switched
+    off for part of the game; Exit Game at the end."""
     lab, seed = p.lab, p.seed
     deal = lab.deal(seed)
     order = list(plan.CENTRE) + [b for b in range(16) if b not in plan.CENTRE]
@@ -488,8 +492,13 @@ def scenario_removal(p):
     a = next(r for r in (1, 2, 3, 4) if r in ranks and 10 - r in ranks)
     first, second = ranks.index(a), ranks.index(10 - a)
     face = next(b for b in range(16) if ranks[b] > 10)
-    removal = [("discard", first), ("click", face), ("discard", ten), ("discard", first),
-               ("discard", second), ("discard", fives[0]), ("discard", fives[1])]
+    if ranks.count(10) != 1:
+        raise Failure(f"seed {seed}: the removal line wants a single ten, the board has "
+                      f"{ranks.count(10)}")
+    # The ten's box, emptied, dropped first again: no ten is left for it.
+    removal = [("discard", first), ("click", face), ("discard", ten), ("discard", ten),
+               ("discard", first), ("discard", second), ("discard", fives[0]),
+               ("discard", fives[1])]
     for b in (ten, first, second, *fives):
         board.ranks[b] = 0
     while board.removals():
@@ -505,9 +514,13 @@ def scenario_removal(p):
     if sorted(seen) != sorted(wanted):
             raise Failure(f"seed {seed}: the replay of the removal line shows {seen}, "
                       f"not {wanted}")
-    if not any((k, r) == ("removal", "phase over") for _, ev in blocks for k, r in ev) or \
-            any(k == "message" for _, ev in blocks for k, _ in ev):
-        raise Failure(f"seed {seed}: the removal line does not end the phase cleanly")
+    refused = len(moves) + 3
+    messages = [(i, r) for i, (_, ev) in enumerate(blocks) for k, r in ev if k == "message"]
+    if messages != [(refused, '48 "Moron ALERT Box" "That card cannot be removed!"')] or \
+            ("cue", "copwhisl.wav") not in blocks[refused][1]:
+        raise Failure(f"seed {seed}: the removal line's refusals are {messages}")
+    if not any((k, r) == ("removal", "phase over") for _, ev in blocks for k, r in ev):
+        raise Failure(f"seed {seed}: the removal line does not end the phase")
 
     p.start()
     p.play(blocks[:3])
@@ -525,7 +538,9 @@ def scenario_removal(p):
     p.game.menus.wait(p.name("sound-on"), False, "the game resumed by Sound > On")
     p.play(blocks[6:len(moves)])
     p.screen.grab(p.name("removal-phase"))
-    p.play(blocks[len(moves):])
+    p.play(blocks[len(moves):refused])
+    p.refuse(centre(p.box(ten)), centre(p.discard()), "copwhisl.wav", "empty-box-refused")
+    p.play(blocks[refused + 1:])
     p.screen.grab(p.name("phase-over"))
     # Dealing goes on after the phase, and with the sound back on a refused
     # drop is heard again.
