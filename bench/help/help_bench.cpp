@@ -43,6 +43,10 @@ std::string HelpFile(int which) {
             return Repeat(kAcute, kMiB);
         case 4:  // 63 MiB of words in one paragraph
             return Repeat("shucks solitaire ", 63 * kMiB);
+        case 5:  // more lines than are shown, each a short word
+            return Repeat("shucks\n", 7 * 200000);
+        case 6:  // right-to-left and left-to-right words in turn, with emoji
+            return Repeat("\xD8\xB4\xD9\x83\xD8\xB3 shucks \xF0\x9F\x83\x8F ", 63 * kMiB);
         default: {
             std::ifstream in(SHUCKS_SHIPPED_HELP, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
@@ -50,8 +54,9 @@ std::string HelpFile(int which) {
     }
 }
 
-const char* const kNames[] = {"shipped help file", "letter + 16 M accents", "63 MiB line",
-                              "1 MiB of accents", "63 MiB paragraph"};
+const char* const kNames[] = {"shipped help file",      "letter + 16 M accents", "63 MiB line",
+                              "1 MiB of accents",       "63 MiB paragraph",      "200 000 lines",
+                              "63 MiB of mixed scripts"};
 
 // Opens the help window and presses its OK once it has been painted.
 void OpenAndClose() {
@@ -87,7 +92,7 @@ void BM_OpenHelp(benchmark::State& state) {
     fs::remove_all(dir);
     state.SetLabel(kNames[which]);
 }
-BENCHMARK(BM_OpenHelp)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_OpenHelp)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 

@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxHelpLines = 150000;
 // show the first line, at up to a microsecond each (combining accents cost
 // the most); this many keep the window opening well within a second. Real
 // help files hold a few thousand characters.
-inline constexpr std::size_t kMaxHelpChars = 200000;
+inline constexpr std::size_t kMaxHelpChars = 100000;
 
 // Shown as the last line when a file has more lines or characters than are
 // kept.

@@ -310,9 +310,9 @@ class BadFilesTest : public QObject {
         QVERIFY2(seen.text.startsWith(shownStart), qPrintable(seen.text.left(80)));
         QCOMPARE(seen.text.contains(QLatin1String("too long to show")), cut);
         // No character carries more than 32 accents, and no more than about
-        // 200 000 characters are shown of any file.
+        // 100 000 characters are shown of any file.
         QVERIFY(!seen.text.contains(QString(32, QChar(0x0301)) + QChar(0x0301)));
-        QVERIFY(seen.text.size() < 250000);
+        QVERIFY(seen.text.size() < 150000);
         qInfo("open and closed in %lld ms", static_cast<long long>(clock.elapsed()));
     }
 
