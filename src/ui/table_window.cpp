@@ -226,7 +226,7 @@ void TableWindow::Build() {
     Sync();
 
     connect(table_, &TableArea::clicked, this,
-            [this] { Run([this] { game_->BackgroundClick(); }); });
+            [this] { Input([this] { game_->BackgroundClick(); }); });
     connect(table_, &TableArea::dropped, this,
             [this](DragSource source) { Deliver([this, source] { game_->DropOnTable(source); }); });
 
@@ -294,7 +294,7 @@ void TableWindow::BuildControls() {
                 [this, box, b] { StartDrag(box, DragSource::boxAt(b)); });
         connect(box, &ImageControl::clicked, this, [this, b] {
             if (game_->CanClickBox(b)) {
-                Run([this, b] { game_->ClickBox(b); });
+                Input([this, b] { game_->ClickBox(b); });
             }
         });
         connect(box, &ImageControl::dropped, this, [this, b](DragSource source) {
@@ -325,17 +325,18 @@ void TableWindow::BuildMenus() {
         static constexpr const char* kCaptions[] = {"New Game", "Resume Game", "Exit Game"};
         QAction* action = item(gameMenu_, "gamemenu", i, kCaptions[i - 1]);
         connect(action, &QAction::triggered, this,
-                [this, i] { Run([this, i] { game_->GameMenu(static_cast<std::int16_t>(i)); }); });
+                [this, i] { Input([this, i] { game_->GameMenu(static_cast<std::int16_t>(i)); }); });
     }
 
     aboutAction_ = bar->addAction(QStringLiteral("About"));
     aboutAction_->setObjectName(QStringLiteral("AboutShucks"));
     connect(aboutAction_, &QAction::triggered, this,
-            [this] { Run([this] { game_->AboutMenu(); }); });
+            [this] { Input([this] { game_->AboutMenu(); }); });
 
     helpAction_ = bar->addAction(QStringLiteral("Help"));
     helpAction_->setObjectName(QStringLiteral("shuckshelp"));
-    connect(helpAction_, &QAction::triggered, this, [this] { Run([this] { game_->HelpMenu(); }); });
+    connect(helpAction_, &QAction::triggered, this,
+            [this] { Input([this] { game_->HelpMenu(); }); });
 
     soundMenu_ = bar->addMenu(QStringLiteral("Sound"));
     soundMenu_->setObjectName(QStringLiteral("sound"));
@@ -343,8 +344,9 @@ void TableWindow::BuildMenus() {
     for (int i = 1; i <= 2; ++i) {
         static constexpr const char* kCaptions[] = {"On", "Off"};
         QAction* action = item(soundMenu_, "soundon", i, kCaptions[i - 1]);
-        connect(action, &QAction::triggered, this,
-                [this, i] { Run([this, i] { game_->SoundMenu(static_cast<std::int16_t>(i)); }); });
+        connect(action, &QAction::triggered, this, [this, i] {
+            Input([this, i] { game_->SoundMenu(static_cast<std::int16_t>(i)); });
+        });
     }
 }
 
@@ -403,9 +405,20 @@ void TableWindow::Run(const std::function<void()>& call) {
     Sync();
 }
 
+void TableWindow::Input(std::function<void()> call) {
+    // Between the drop and the end of the toolkit's drag a key can arrive;
+    // it waits behind the drop, so that it cannot pause the game first and
+    // have the drop refused.
+    if (dragging_) {
+        afterDrag_.push_back(std::move(call));
+        return;
+    }
+    Run(call);
+}
+
 void TableWindow::Deliver(std::function<void()> call) {
     if (dragging_) {
-        dropsDuringDrag_.push_back(std::move(call));
+        afterDrag_.push_back(std::move(call));
         return;
     }
     // Even a drop that did not come from our own drag (a test's, another
@@ -418,10 +431,10 @@ void TableWindow::StartDrag(ImageControl* control, DragSource source) {
     dragging_ = true;
     control->RunDrag(EncodeControl(source));
     dragging_ = false;
-    // The drop is handled now, before the event loop takes any later input:
-    // a key pressed right after the release must not pause the game first.
+    // The drop, and any input that came after it, are handled now, in that
+    // order, before the event loop takes anything later.
     std::vector<std::function<void()>> pending;
-    pending.swap(dropsDuringDrag_);
+    pending.swap(afterDrag_);
     for (auto& call : pending) {
         Run(call);
     }
@@ -434,7 +447,7 @@ windows::CuePlayer TableWindow::CueThroughSwitch() {
 void TableWindow::keyPressEvent(QKeyEvent* event) {
     if (IsCharacterKey(*event)) {
         event->accept();
-        Run([this] { game_->KeyPress(); });
+        Input([this] { game_->KeyPress(); });
         return;
     }
     QMainWindow::keyPressEvent(event);

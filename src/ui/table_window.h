@@ -101,6 +101,9 @@ class TableWindow final : public QMainWindow, public Host {
     void Run(const std::function<void()>& call);
     // Runs a drop's game call once the toolkit's drag has ended.
     void Deliver(std::function<void()> call);
+    // Runs the game call of a click, key or menu command; during a drag of
+    // ours, after the drop.
+    void Input(std::function<void()> call);
     void StartDrag(ImageControl* control, DragSource source);
     windows::CuePlayer CueThroughSwitch();
     // Draws the controls as the game left them and puts every window on the
@@ -129,7 +132,8 @@ class TableWindow final : public QMainWindow, public Host {
     bool iconSet_ = false;
     // Set once the farewell is under way or a close from outside is queued.
     bool leaving_ = false;
-    std::vector<std::function<void()>> dropsDuringDrag_;
+    // Drops and input that arrived while a drag of ours was running.
+    std::vector<std::function<void()>> afterDrag_;
 };
 
 // The bare table under the menu bar: its clicks and the drops that land on no

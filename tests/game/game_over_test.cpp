@@ -254,5 +254,65 @@ TEST_F(Win, FaceCardWithNoBoxAsTheFiftySecondCardLoses) {
     EXPECT_EQ(state().DealCount, 52);
 }
 
+// Removals go on while the game is paused, so the last of them can end a
+// game whose menus are open; Yes must start a game that runs all the same.
+using EndedWhilePaused = TableTest;
+
+void ExpectRunning(const Game& game) {
+    for (const Menu m : {Menu::Game, Menu::About, Menu::Help, Menu::Sound}) {
+        EXPECT_FALSE(game.MenuEnabled(m)) << "menu " << static_cast<int>(m);
+    }
+    EXPECT_TRUE(game.Controls().Deck.enabled);
+    EXPECT_TRUE(game.CanDrag(DragSource::deck()));
+}
+
+TEST_F(EndedWhilePaused, LossByTheNextCardThenYesRuns) {
+    // The ten is removed while paused; nothing else can go, and the Jack
+    // dealt next finds his boxes taken by number cards.
+    StartBoard({kKing, kQueen, kQueen, kKing,  //
+                1, 10, 2, 1,                   //
+                2, 3, 3, 4,                    //
+                kKing, kQueen, kQueen, kKing},
+               {kJack});
+    ASSERT_EQ(state().RemovalPhase, 1);
+    game().KeyPress();
+    ASSERT_TRUE(game().MenuEnabled(Menu::Game));
+    table_->QueueDeal(DealOfRanks({9}));
+    host().QueueAnswer(msg::Yes);
+    Discard(5);
+    EXPECT_EQ(host().TakeEvents(),
+              Then({ev::Repaint(), ev::Cue("bonewah.wav"),
+                    ev::Message(std::string("That Jack has no where to go!").append(kAgain),
+                                "Wimp Meter", msg::YesNo)},
+                   kNewGame));
+    EXPECT_EQ(state().DealCount, 1);
+    ExpectRunning(game());
+    EXPECT_SOUND(game());
+}
+
+TEST_F(EndedWhilePaused, WinByTheLastRemovalThenYesRuns) {
+    Start(WinningDeal());
+    table_->QueueDeal(DealOfRanks({8}));
+    host().QueueAnswer(msg::Yes);
+    int pausedRemovalPhases = 0;
+    bool won = false;
+    host().onEvent = [&](const HostEvent& e) { won = won || e.kind == HostEvent::Kind::Victory; };
+    for (int steps = 0; !won; ++steps) {
+        ASSERT_LT(steps, kStepLimit);
+        // Paused for every removal phase, running again for the deals.
+        const bool paused = game().MenuEnabled(Menu::Game);
+        if ((state().RemovalPhase == 1) != paused) {
+            game().KeyPress();
+            pausedRemovalPhases += paused ? 0 : 1;
+        }
+        ASSERT_TRUE(AutoStep(game()));
+    }
+    host().onEvent = nullptr;
+    EXPECT_GT(pausedRemovalPhases, 0);
+    EXPECT_EQ(state().DealCount, 1);
+    ExpectRunning(game());
+    EXPECT_SOUND(game());
+}
+
 }  // namespace
 }  // namespace shucks::test

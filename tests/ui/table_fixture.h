@@ -44,6 +44,8 @@ struct Record {
     // Runs inside each cue, while the program is blocked in it as it is
     // while a real cue plays.
     std::function<void(std::string_view file)> duringCue;
+    // Runs inside the farewell window, while it is open.
+    std::function<void()> duringFarewell;
 
     int Count(const std::string& event) const {
         return static_cast<int>(std::count(events.begin(), events.end(), event));
@@ -62,6 +64,9 @@ inline WindowHooks Recorders(const std::shared_ptr<Record>& record) {
     };
     hooks.farewell = [record](QWidget*, const windows::CuePlayer& cue) {
         record->events.push_back("farewell");
+        if (record->duringFarewell) {
+            record->duringFarewell();
+        }
         if (record->farewellPlaysThanks) {
             cue("Thankyou.wav");
         }

@@ -876,6 +876,64 @@ class TableWindowTest : public QObject {
         QCOMPARE(box.defaultButton, QMessageBox::Ok);
     }
 
+    // A window manager draws the title in a bold face with the window's icon
+    // and buttons beside it; a box sized to a short text must not cut it.
+    void boxesAreDialogsWideEnoughForTheirTitle_data() {
+        QTest::addColumn<int>("type");
+        QTest::newRow("refusal") << int(msg::Question);
+        QTest::newRow("question") << int(msg::YesNo);
+    }
+
+    void boxesAreDialogsWideEnoughForTheirTitle() {
+        QFETCH(int, type);
+        Table t(StuckBoardDeal());
+        const QString title = QStringLiteral("A rather long title for so short a text");
+        int width = 0;
+        Qt::WindowFlags flags;
+        QWidget* parent = nullptr;
+        t.answers().OnEachBox([&](QMessageBox* box) {
+            width = box->width();
+            flags = box->windowFlags();
+            parent = box->parentWidget();
+        });
+        t.answers().Queue(type == msg::YesNo ? QMessageBox::No : QMessageBox::Ok);
+        t.w().ShowMessage("Oh", title.toStdString(), static_cast<std::int16_t>(type));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        QVERIFY2(width >= metrics.horizontalAdvance(title) + 3 * metrics.height(),
+                 qPrintable(QString::number(width)));
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(parent, &t.w());
+    }
+
+    // Two close requests from outside (a log-out asks each window, a window
+    // manager may ask twice) and one during the farewell: one goodbye.
+    void closesFromOutsideSayFarewellOnce() {
+        Table t(StuckBoardDeal());
+        t.NewGame();
+        bool refusedDuringFarewell = false;
+        int opened = 0;
+        t.record().duringFarewell = [&] {
+            if (++opened > 1) {
+                return;  // a second goodbye, failed below
+            }
+            refusedDuringFarewell = !t.w().close();
+            // The farewell's own event loop, in which a queued close would run.
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+            }
+        };
+        QVERIFY(!t.w().close());
+        QVERIFY(!t.w().close());
+        QTRY_VERIFY(t.game().Ended());
+        QTest::qWait(20);
+        QVERIFY(refusedDuringFarewell);
+        QCOMPARE(t.record().Count("farewell"), 1);
+        QCOMPARE(t.record().Count("quit"), 1);
+    }
+
     void questionMustBeAnswered_data() {
         QTest::addColumn<bool>("yes");
         QTest::newRow("yes") << true;

@@ -77,8 +77,8 @@ QImage ShootNow(const QString& file) {
 }
 
 // A drag made by the real pointer from `from` to `to` (screen pixels),
-// started now and left running.
-QProcess* RealDrag(QPoint from, QPoint to) {
+// followed by `then` (more xdotool commands), started now and left running.
+QProcess* RealDrag(QPoint from, QPoint to, const QStringList& then = {}) {
     const QPoint mid = (from + to) / 2;
     QStringList args;
     auto move = [&args](QPoint p) {
@@ -95,7 +95,7 @@ QProcess* RealDrag(QPoint from, QPoint to) {
     move(to);
     move(to + QPoint(2, 2));
     args << "mouseup"
-         << "1";
+         << "1" << then;
     auto* process = new QProcess;
     process->start(QStringLiteral("xdotool"), args);
     return process;
@@ -146,7 +146,7 @@ class X11TableTest : public QObject {
         t.NewGame();
         QVERIFY(t.Running());
 
-        auto drag = RealDrag;
+        auto drag = [](QPoint from, QPoint to) { return RealDrag(from, to); };
 
         // The dealt card, pressed and carried onto box 5 with the real pointer.
         std::unique_ptr<QProcess> first(drag(OnScreen(w.DeckControl(), QPoint(36, 50)),
@@ -166,6 +166,18 @@ class X11TableTest : public QObject {
         QCOMPARE(t.answers().Seen()[0].text, QStringLiteral("Cards must go in a box!"));
         QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 2)));
         QVERIFY(w.BoardLoc(6)->picture() == Picture::blank());
+
+        // A key pressed at once after the release: the drop is handled first,
+        // then the key pauses the game with the next card dealt.
+        std::unique_ptr<QProcess> third(RealDrag(OnScreen(w.DeckControl(), QPoint(36, 50)),
+                                                 OnScreen(w.BoardLoc(6), QPoint(36, 50)),
+                                                 {"key", "--delay", "0", "a"}));
+        QVERIFY(third->waitForFinished(15000));
+        QCOMPARE(third->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(t.Paused(), 5000);
+        QCOMPARE(w.BoardLoc(6)->picture(), Picture::card(CardId(0, 2)));
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 3)));
+        QCOMPARE(t.answers().Seen().size(), std::size_t{1});
     }
 
     // While a cue plays nothing is painted, so what the screen shows then is
