@@ -60,8 +60,8 @@ const QPainterPath& RankPath(int rank) {
     static const std::array<QPainterPath, 14> paths = [] {
         std::array<QPainterPath, 14> all;
         for (int r = 1; r <= 13; ++r) {
-            all[static_cast<std::size_t>(r)] = FittedText(
-                RankText(r), r == 10 ? QRectF(1.5, 4, 13, 10.5) : QRectF(2, 4, 12, 10.5));
+            all[static_cast<std::size_t>(r)] =
+                FittedText(RankText(r), r == 10 ? QRectF(3, 4, 10, 10.5) : QRectF(2, 4, 12, 10.5));
         }
         return all;
     }();

@@ -247,6 +247,34 @@ class CardPicturesTest : public QObject {
         }
     }
 
+    // The rank in the top-left corner keeps clear of the outline: the widest
+    // index, "10", by no less than the others do.
+    void indexKeepsItsMarginFromTheOutline() {
+        auto leftMargin = [](int rank) {
+            const QImage image =
+                CardPicture(rank, 1.0).toImage().convertToFormat(QImage::Format_RGB32);
+            int first = image.width();
+            for (int y = 5; y <= 14; ++y) {
+                for (int x = 1; x < 20 && x < first; ++x) {
+                    if (qGray(image.pixel(x, y)) < 160) {
+                        first = x;
+                    }
+                }
+            }
+            return first;
+        };
+        int others = 100;
+        for (int rank = 1; rank <= 13; ++rank) {
+            if (rank != 10) {
+                others = std::min(others, leftMargin(rank));
+            }
+        }
+        QVERIFY2(others >= 2, qPrintable(QString::number(others)));
+        QVERIFY2(
+            leftMargin(10) >= others,
+            qPrintable(QStringLiteral("10 at %1, others from %2").arg(leftMargin(10)).arg(others)));
+    }
+
     void courtCardsAreColouredNumberCardsAreNot() {
         for (int id = 1; id <= 52; ++id) {
             const QImage card = Pixels(CardPicture(id, 1));

@@ -46,10 +46,10 @@ card k4 30 10 '#101010' "$CLUB"
     "$tmp/k1.png" -geometry +58+140 -composite \
     "$tmp/k2.png" -geometry +118+128 -composite \
     "$tmp/k3.png" -geometry +170+128 -composite \
-    "$tmp/k4.png" -geometry +218+140 -composite \
+    "$tmp/k4.png" -geometry +210+138 -composite \
     -stroke none -fill '#e8c34a' -draw "rectangle 60,330 309,332" \
     -fill '#ffffff' -font "$bold" -pointsize 18 -gravity north -annotate +0+342 'Version 1.0' \
-    -fill '#d8efd8' -font "$sans" -pointsize 14 -annotate +0+372 'Made by our studio' \
+    -fill '#d8efd8' -font "$sans" -pointsize 14 -annotate +0+372 'Place all 52 cards to win' \
     -type TrueColor "BMP3:$out/aboutshu.bmp"
 
 # ---- Farewell picture: a smiling card waving goodbye under the thank-you line.
