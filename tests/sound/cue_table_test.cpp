@@ -1,7 +1,13 @@
 // The real rules engine, with a host that plays its cues through the cue
 // player, driven through every event that has a cue: the recording must hold
 // each event's cue, in the order of the events, and nothing when sound is off.
+// The victory and farewell windows are the program's own, so the cues they
+// end with come from them.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include <array>
 #include <cmath>
@@ -20,13 +26,50 @@
 #include "game/sound_switch.h"
 #include "sound/cue_player.h"
 #include "wave_support.h"
+#include "windows/dialogs.h"
+#include "windows/windows.h"
 
 namespace shucks::testing {
 namespace {
 
+// The windows need an application; offscreen, as nothing is looked at.
+void EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "cue_table_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+// Runs `show`, which opens a modal window of the program, and presses the
+// window's OK button named `ok` once `ready` says the window is done.
+void AnswerWindow(const std::function<void()>& show, const char* ok,
+                  const std::function<bool(QWidget*)>& ready) {
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || !ready(modal)) {
+            return;
+        }
+        if (auto* button = modal->findChild<QPushButton*>(QString::fromLatin1(ok))) {
+            poll.stop();
+            button->click();
+        }
+    });
+    poll.start();
+    show();
+}
+
 // Plays cues through the real player. Message boxes answer OK, and the
 // end-of-game questions take their answers from a script. The victory and
-// farewell windows are stood in for by the cue each of them ends with.
+// farewell windows are the real ones, their OK pressed as soon as it can be.
 class CueHost final : public Host {
   public:
     CueHost(sound::CuePlayer& player, std::vector<std::int16_t> answers)
@@ -50,8 +93,18 @@ class CueHost final : public Host {
     }
     void SetBusyCursor(bool) override {}
     void RepaintDeck() override {}
-    void ShowVictory() override { shucks::PlayCue(*this, cue::Congrats); }
-    void ShowFarewell() override { shucks::PlayCue(*this, cue::ThankYou); }
+    void ShowVictory() override {
+        AnswerWindow([this] { windows::ShowVictory(nullptr, pictureRng_, ThroughSwitch()); },
+                     "exitbutton",
+                     [](QWidget* w) {
+                         auto* victory = qobject_cast<windows::Champpic*>(w);
+                         return victory != nullptr && victory->Assembled();
+                     });
+    }
+    void ShowFarewell() override {
+        AnswerWindow([this] { windows::ShowFarewell(nullptr, ThroughSwitch()); }, "EndButton",
+                     [](QWidget* w) { return w->objectName() == QLatin1String("EndShucks"); });
+    }
     void ShowAbout() override {}
     void ShowHelp() override {}
     void EndProgram() override { ended = true; }
@@ -61,8 +114,15 @@ class CueHost final : public Host {
     bool ended = false;
 
   private:
+    // The windows' cues go through the sound switch, as the table's do.
+    windows::CuePlayer ThroughSwitch() {
+        return [this](std::string_view file) { shucks::PlayCue(*this, file); };
+    }
+
     sound::CuePlayer& player_;
     std::deque<std::int16_t> answers_;
+    // The victory picture draws its own numbers, apart from the deals.
+    SplitMixSource pictureRng_{7};
 };
 
 // Card ids for the ranks given, each the lowest id of that rank not yet
@@ -211,6 +271,7 @@ const std::vector<std::string_view> kExpected{
 class CueTableTest : public DiskAudioTest {
   protected:
     void SetUp() override {
+        EnsureApplication();
         DiskAudioTest::SetUp();
         for (std::size_t i = 0; i < kCueFiles.size(); ++i) {
             std::string name(kCueFiles[i]);
