@@ -159,6 +159,8 @@ def copy_source(source, dest):
         path = os.path.join(source, name)
         if not name or not os.path.lexists(path):
             continue  # deleted in the work tree
+        if name.startswith("obj-"):
+            continue  # the build folder of a package build run in the tree itself
         os.makedirs(os.path.dirname(os.path.join(dest, name)), exist_ok=True)
         shutil.copy2(path, os.path.join(dest, name), follow_symlinks=False)
 
