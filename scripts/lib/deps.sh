@@ -14,7 +14,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick faketime tesseract-ocr tesseract-ocr-eng
-  desktop-file-utils appstream dpkg-dev python3 strace
+  desktop-file-utils appstream dpkg-dev python3 strace libxtst-dev
   ffmpeg pocketsphinx pocketsphinx-en-us
   build-essential debhelper lintian mandoc
 )

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Drop latency of the real program on a private X server: from the button
+release of a drop on a free box to the screen showing the placed card and
+the next dealt card, and from the release of a refused drop (on the bare
+table) to the drag icon's removal. Sound is switched off from the game's own
+menu. Each drag is made and timed by drop-probe (XTEST, then the screen read
+back in a tight loop).
+
+The deal is pinned from outside the program: libfaketime, preloaded, stops
+the time of day at a fraction of a second that selects the seed, so every
+new game of the run deals the same cards, which shucks-lab lists.
+
+Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S]"""
+
+import argparse
+import glob
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "e2e"))
+from table_view import (ALERT, TABLE, MenuBar, box_rect, button_centre, centre,  # noqa: E402
+                        deck_rect, find_button)
+from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
+
+KING, QUEEN, JACK = 13, 12, 11
+ROLE_BOXES = {KING: (0, 3, 12, 15), QUEEN: (1, 2, 13, 14), JACK: (4, 7, 8, 11)}
+NUMBER_ORDER = (5, 6, 9, 10, 0, 3, 12, 15, 1, 2, 13, 14, 4, 7, 8, 11)
+GREY = (192, 192, 192)
+
+
+def rank(card):
+    return card % 13 or 13
+
+
+def clock_env(seed):
+    libs = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    if not libs:
+        raise Failure("libfaketime.so.1 not found (Debian package libfaketime)")
+    return {
+        "LD_PRELOAD": libs[0],
+        # The seed comes from the fraction of the second; half a step more
+        # keeps it clear of rounding.
+        "FAKETIME": "2026-12-23 10:00:00.%05d" % (seed * 10 + 5),
+        # Only the time of day; the toolkit's timers keep running.
+        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+    }
+
+
+def plan(deal):
+    """Boxes for the first cards of a game: each card in the first free box
+    that takes it, stopping before the board is full or a face card would
+    find no box."""
+    free = set(range(16))
+    boxes = []
+    for card in deal:
+        r = rank(card)
+        order = ROLE_BOXES.get(r, NUMBER_ORDER)
+        choice = next((b for b in order if b in free), None)
+        if choice is None or len(free) <= 1:
+            break
+        free.discard(choice)
+        boxes.append(choice)
+    return boxes
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    k = (len(ordered) - 1) * p / 100.0
+    low = int(k)
+    high = min(low + 1, len(ordered) - 1)
+    return ordered[low] + (ordered[high] - ordered[low]) * (k - low)
+
+
+def probe(screen, probe_bin, *args):
+    out = subprocess.run([probe_bin, *map(str, args)], env=screen.env, capture_output=True,
+                         text=True, timeout=30)
+    if out.returncode != 0:
+        raise Failure(f"drop-probe {' '.join(map(str, args))}: {out.stderr.strip()}")
+    return float(out.stdout)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("data")
+    ap.add_argument("--games", type=int, default=4)
+    ap.add_argument("--seed", type=int, default=2)
+    ap.add_argument("--shots", default=None)
+    a = ap.parse_args()
+    a.build = os.path.abspath(a.build)
+    game_bin = os.path.join(a.build, "src", "ui", "shucks-solitaire")
+    lab = os.path.join(a.build, "src", "lab", "shucks-lab")
+    probe_bin = os.path.join(a.build, "bench", "latency", "drop-probe")
+    deal = [int(x) for x in subprocess.run([lab, "deal", str(a.seed)], capture_output=True,
+                                           text=True, check=True).stdout.split()]
+    boxes = plan(deal)
+    placed, refused = [], []
+    with Xvfb("1024x768x24") as x:
+        screen = Screen(x.display, a.shots or os.path.join(a.build, "bench", "latency", "shots"))
+        env = dict(screen.env, **clock_env(a.seed))
+        proc = subprocess.Popen([game_bin], cwd=a.data, env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            _, g = screen.wait_window("About Shucks", 60)
+            screen.wait_shot("about", "the about picture",
+                             lambda s: s.fraction(g[:4], GREY, 4) < 0.5)
+            screen.click(*button_centre(g, (3720, 4080, 495, 315)))
+            screen.wait_gone("About Shucks")
+            screen.wait_window("Shucks Solitaire", 30)
+            screen.move(screen.width - 5, screen.height - 5)
+            shot = screen.wait_shot("table", "the table",
+                                    lambda s: s.pixel(s.width - 20, s.height // 2) == TABLE)
+            menus = MenuBar(screen, shot)
+            top = menus.top
+            menus.choose("Sound", 1, 2)
+            bare = (40, top + 330)
+            for game in range(a.games):
+                if game > 0:
+                    # A key pauses the running game; New Game deals the same cards again.
+                    screen.move(*bare)
+                    screen.key("a")
+                    menus.wait("paused", True, "the menus to open")
+                menus.choose("Game", 0, 3)
+                menus.wait("running", False, "the game to run")
+                for n, box in enumerate(boxes):
+                    deck = deck_rect(top)
+                    if n % 3 == 1:
+                        refused.append(probe(screen, probe_bin, "refuse", *centre(deck), *bare))
+                        wid, ag = screen.wait_window(ALERT, 15)
+                        alert = screen.grab("alert")
+                        screen.click(*find_button(alert, ag))
+                        screen.wait_gone(ALERT, 15)
+                    placed.append(probe(screen, probe_bin, "place", *centre(deck),
+                                        *centre(box_rect(box, top)), *box_rect(box, top), *deck))
+                    if screen.visible(ALERT):
+                        raise Failure(f"the drop of card {deal[n]} on box {box} was refused")
+            if proc.poll() is not None:
+                raise Failure(f"the game ended early with status {proc.returncode}")
+        finally:
+            stop(proc)
+
+    for name, values in (("drop on a free box -> card placed and next card dealt", placed),
+                         ("refused drop -> drag icon gone", refused)):
+        print(f"{name}: {len(values)} drops, median {statistics.median(values):.2f} ms, "
+              f"p95 {percentile(values, 95):.2f} ms, max {max(values):.2f} ms")
+    worst = max(percentile(placed, 95), percentile(refused, 95))
+    print(f"target: p95 at most 16.7 ms: {'met' if worst <= 16.7 else 'NOT met'}")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as e:
+        print(f"latency_bench: {e}", file=sys.stderr)
+        sys.exit(1)
