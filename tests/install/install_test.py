@@ -173,7 +173,8 @@ def build_package(source, scratch, out):
     copy_source(source, tree)
     env = {k: v for k, v in os.environ.items()
            if not k.startswith(("SHUCKS_", "ASAN_", "UBSAN_", "LSAN_", "DEB_", "QT_"))}
-    env["DEB_BUILD_OPTIONS"] = f"nocheck parallel={os.cpu_count() or 1}"
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    env["DEB_BUILD_OPTIONS"] = f"nocheck parallel={cores or 1}"
     run("dpkg-buildpackage", "-us", "-uc", "-b", cwd=tree, env=env,
         log=os.path.join(out, "dpkg-buildpackage.log"))
     changes = glob.glob(os.path.join(scratch, "*.changes"))
