@@ -52,7 +52,7 @@ void MakeRoomForTitle(QMessageBox& box) {
     QFont font = box.font();
     font.setBold(true);
     const QFontMetrics metrics(font);
-    const int needed = metrics.horizontalAdvance(box.windowTitle()) + 5 * metrics.height();
+    const int needed = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
     if (auto* buttons = box.findChild<QDialogButtonBox*>()) {
         buttons->setMinimumWidth(needed);
     }
