@@ -362,16 +362,28 @@ class WindowsTest : public QObject {
             };
         }
         bool stayed = false;
+        bool cameBack = false;
+        bool dialog = false;
         Closer closer(
             ok,
-            [&stayed](QWidget* w) {
+            [&stayed, &cameBack, &dialog](QWidget* w) {
                 QTest::keyClick(w, Qt::Key_Escape);
                 QVERIFY(!w->close());
                 stayed = w->isVisible();
+                dialog = (w->windowFlags() & Qt::WindowType_Mask) == Qt::Dialog;
+                // A window manager may minimize it all the same; a modal
+                // window hidden that way would leave nothing to click.
+                w->setWindowState(w->windowState() | Qt::WindowMinimized);
+                for (int i = 0; i < 5; ++i) {
+                    QCoreApplication::processEvents();
+                }
+                cameBack = w->isVisible() && !w->isMinimized();
             },
             Finished);
         show();
         QVERIFY(stayed);
+        QVERIFY(dialog);
+        QVERIFY(cameBack);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
