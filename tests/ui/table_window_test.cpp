@@ -891,10 +891,17 @@ class TableWindowTest : public QObject {
         int width = 0;
         Qt::WindowFlags flags;
         QWidget* parent = nullptr;
+        bool cameBack = false;
         t.answers().OnEachBox([&](QMessageBox* box) {
             width = box->width();
             flags = box->windowFlags();
             parent = box->parentWidget();
+            // Minimized by a window manager all the same, it comes back.
+            box->setWindowState(box->windowState() | Qt::WindowMinimized);
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::processEvents();
+            }
+            cameBack = box->isVisible() && !box->isMinimized();
         });
         t.answers().Queue(type == msg::YesNo ? QMessageBox::No : QMessageBox::Ok);
         t.w().ShowMessage("Oh", title.toStdString(), static_cast<std::int16_t>(type));
@@ -906,6 +913,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(parent, &t.w());
+        QVERIFY(cameBack);
     }
 
     // Two close requests from outside (a log-out asks each window, a window
