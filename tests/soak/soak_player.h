@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/deck.h"
@@ -97,6 +98,8 @@ inline void Deliver(QWidget* target, DragSource source) {
     const QPoint pos = target->rect().center();
     QMimeData data;
     data.setData(QString::fromLatin1(ui::kControlMimeType), ui::EncodeControl(source));
+    // The table takes only drags that this copy of the program started.
+    data.setData(QString::fromLatin1(ui::kCopyMimeType), ui::ThisCopy());
     QDragEnterEvent enter(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     QDragMoveEvent move(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -177,7 +180,15 @@ inline SoakResult PlayGames(const SoakOptions& options) {
 
     Game& game = window->game();
     int reported = 0;
+    // The player makes only moves the rules allow, so a drop that leaves the
+    // game as it was has been turned away by the table: counted as stuck
+    // rather than tried again for ever.
+    auto snapshot = [&] {
+        const GameState& s = game.State();
+        return std::make_tuple(result.games, s.DealCount, s.BoxRank, s.PairPending, s.Marked);
+    };
     while (!game.Ended()) {
+        const auto before = snapshot();
         const GameState& s = game.State();
         if (s.RemovalPhase == 1) {
             const int box = test::RemovalChoice(game);
@@ -196,6 +207,10 @@ inline SoakResult PlayGames(const SoakOptions& options) {
         }
         ++result.steps;
         check();
+        if (!game.Ended() && snapshot() == before) {
+            ++result.stuck;
+            break;
+        }
         if (options.afterGame) {
             for (; reported < result.games; ++reported) {
                 options.afterGame(reported + 1);
