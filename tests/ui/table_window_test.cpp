@@ -121,10 +121,12 @@ QImage OnScreen(QWidget& window) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Whether the screen shows `control`'s own picture inside its frame.
+// Whether the screen shows `control`'s own picture, inside its frame when it
+// has one (the controls checked with it are not stretched).
 bool ShowsItsPicture(const QImage& screen, const ImageControl* control, QWidget& window) {
     const QImage picture = control->CurrentPixmap().toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint at = control->mapTo(&window, QPoint(1, 1));
+    const int frame = control->Border() ? 1 : 0;
+    const QPoint at = control->mapTo(&window, QPoint(frame, frame));
     return !picture.isNull() && screen.copy(QRect(at, picture.size())) == picture;
 }
 
@@ -994,6 +996,24 @@ class TableWindowTest : public QObject {
         TableWindow& w = t.w();
         // A game played without a slip meets one box only: the question at its end.
         t.answers().Queue(QMessageBox::No);
+        // While the first cue of the win plays, the screen shows the end the
+        // rules reached: the last card on the discard pile, the faces around
+        // an empty centre.
+        bool winOnScreen = false;
+        t.record().duringCue = [&](std::string_view file) {
+            if (file != cue::WinWoo) {
+                return;
+            }
+            const QImage screen = OnScreen(w);
+            winOnScreen = w.DiscardDeck()->picture().kind == Picture::Kind::Card &&
+                          ShowsItsPicture(screen, w.DiscardDeck(), w);
+            for (int b = 0; b < kBoxCount; ++b) {
+                winOnScreen = winOnScreen && ShowsItsPicture(screen, w.BoardLoc(b), w);
+            }
+            for (int b : {5, 6, 9, 10}) {
+                winOnScreen = winOnScreen && w.BoardLoc(b)->picture() == Picture::blank();
+            }
+        };
         t.NewGame();
         for (int step = 0; step < 200 && !t.game().Ended(); ++step) {
             const GameState& s = t.game().State();
@@ -1010,6 +1030,7 @@ class TableWindowTest : public QObject {
                                            std::string(cue::PartyHorn), std::string(cue::Applause),
                                            "Thankyou.wav"};
         QCOMPARE(t.record().cues, won);
+        QVERIFY(winOnScreen);
         QCOMPARE(t.record().events,
                  (std::vector<std::string>{"about", "victory", "farewell", "quit"}));
         QCOMPARE(t.answers().Seen().size(), std::size_t{1});
