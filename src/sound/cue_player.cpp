@@ -87,8 +87,9 @@ constexpr Uint8 kWantedChannels = 2;
 // Small device buffers keep the start of a cue close to the call.
 constexpr Uint16 kWantedFrames = 512;
 // Time granted beyond a cue's own length before a device that stopped
-// taking data is given up on.
-constexpr auto kStallSlack = std::chrono::seconds(1);
+// taking data is given up on. A sound server may take a second and a half to
+// start its first stream, and the cue is still heard whole.
+constexpr auto kStallSlack = std::chrono::seconds(2);
 
 struct WaveBuffer {
     const Sdl& sdl;

@@ -19,7 +19,7 @@ struct CueOptions {
     // hold the whole program for long: with the time granted to a device
     // that stalls, no cue blocks for more than 10 s. The longest cue we ship
     // lasts 2.6 s.
-    double maxSeconds = 8.0;
+    double maxSeconds = 7.5;
     // The shared library SDL is loaded from.
     std::string library = "libSDL2-2.0.so.0";
 };

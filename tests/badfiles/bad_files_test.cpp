@@ -452,7 +452,7 @@ class BadFilesTest : public QObject {
 
     // Waves that would hold the table for long: one at 1 Hz plays for half
     // an hour in 2 044 bytes, 63 MB of sound last 24 minutes. The first is
-    // no cue at all; of the second the first 8 s are heard.
+    // no cue at all; of the second the first 7.5 s are heard.
     void cuePlayerLongWaves_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<double>("heardSeconds");
@@ -472,7 +472,7 @@ class BadFilesTest : public QObject {
         for (std::size_t i = 0; i < seconds; ++i) {
             big += second;
         }
-        QTest::newRow("63 MB") << QByteArray::fromStdString(big) << 8.0;
+        QTest::newRow("63 MB") << QByteArray::fromStdString(big) << 7.5;
     }
     void cuePlayerLongWaves() {
         QFETCH(QByteArray, file);
