@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A normal Unix install: the programs in bin/, the run-time files in
 # share/shucks-solitaire/ (the game's working directory, named by the desktop
 # entry's Path=), the icon in the hicolor theme, the desktop entry, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # With SHUCKS_SANITIZE every target of the tree is built and linked with
 # AddressSanitizer and UndefinedBehaviorSanitizer; any finding aborts. The
 # runtimes' settings are compiled into every program, so no environment is

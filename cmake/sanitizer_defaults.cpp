@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings the sanitizer runtimes read at start-up, built into every program
 // of a sanitized build so that tests, tools and the game behave the same
 // whether or not ctest passes an environment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the program's icon as PNG files of the given square sizes for the
 // hicolor theme. From 48 px up it is the King picture of the window icon; at
 // 16, 24 and 32 px that picture's face and side letters blur into a smudge,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time to draw all 53 card pictures without the cache, at 100 % and 200 %.
 #include <benchmark/benchmark.h>
 

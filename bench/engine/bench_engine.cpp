@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's own speed: cards dealt and placed per second through
 // DealNextCard and the drop on a box, with the recording host of the lab.
 #include <benchmark/benchmark.h>

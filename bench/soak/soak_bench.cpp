@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays 10 000 games (or the number given) through the table on the
 // offscreen platform and prints the process's peak memory after game 100,
 // 1000 and 10 000: a table that leaks grows between the lines.

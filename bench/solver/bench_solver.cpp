@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Solving the deals of all 10 000 seeds, on one core and on all of them.
 #include <benchmark/benchmark.h>
 

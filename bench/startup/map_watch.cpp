@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program and reports how long it takes until a top-level window of
 // a given title is mapped, with the program's peak resident memory at that
 // moment; then ends the program.

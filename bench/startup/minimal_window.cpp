@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick for the start-up benchmark: the least a Qt 6 Widgets program
 // does to put a window with a button on the screen.
 #include <QApplication>

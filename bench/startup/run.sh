@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the game and the yardstick optimised (build/bench, or $BUILD) and runs
 # the start-up benchmark. Extra arguments go to startup_bench.py (--runs N).
 set -euo pipefail

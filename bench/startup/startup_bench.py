@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Start-up of the game against a minimal Qt 6 window, on a private Xvfb.
 
 For each program: the time from process start (fork) to the mapping of its

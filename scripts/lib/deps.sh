@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by scripts/run and scripts/test: the Debian packages each needs,
 # and the one place that installs them.
 

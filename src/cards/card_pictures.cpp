@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cache in front of the drawing code: every picture is drawn the first
 // time it is asked for at a given scale, then handed out as the same pixmap.
 #include "cards/card_pictures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card picture set and the table's own pictures, drawn by the program at
 // the device pixel ratio of the screen they are shown on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card back and the 52 faces: corner indices, pips in the usual
 // arrangement and double-ended court figures.
 #include <array>

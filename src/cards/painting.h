@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uncached drawing of every picture of the set, shared by the cache in
 // card_pictures.cpp and the benchmark path that redraws everything.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four suit outlines, drawn as paths so that every size stays sharp and
 // nothing depends on the fonts installed.
 #include <array>

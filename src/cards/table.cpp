@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table's own pictures: the rounded corner pieces, the ten stages of the
 // deck pile, the empty-box picture and the King icon.
 #include <algorithm>

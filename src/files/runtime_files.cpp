@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime_files.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files the program reads at run time (wave files, the help text, the two
 // bitmaps) are looked up by bare name in the working directory, and nowhere else.
 #pragma once

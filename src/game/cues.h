@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wave files the program plays, by the bare names it asks for them.
 #pragma once
 

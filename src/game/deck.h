@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cards, ranks, box roles and the shuffle: the plain facts of the deck that the
 // rules, the window and the tools all share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game: all state of a run of the table, the rules that change it, and the
 // commands of the main window, in plain C++. The window forwards its events
 // here and draws from Controls(); everything outward goes through Host.

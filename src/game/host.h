@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything that leaves the rules: cues, message boxes, the cursor, repaints,
 // the modal windows and the end of the program. The Qt layer implements it;
 // tests implement it with a scripted fake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures and image controls as plain values: what the rules read and write
 // on the table's controls, and what the window draws from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's sources of chance and time: a seedable generator of uniform
 // numbers in [0, 1), shared by the shuffle and the victory window, and the
 // clock of seconds since midnight that seeds it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound_switch.h"
 
 #include "host.h"

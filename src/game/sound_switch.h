@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one switch every window consults before it plays a cue.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simple automatic player, for comparison with perfect play: number cards
 // go to the centre while it has room, else to the role box whose face card
 // comes last; removals take cards out of role boxes first.

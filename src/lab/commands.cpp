@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/commands.h"
 
 #include <istream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-oriented work of "shucks-lab solve", kept apart from main() so
 // that it can be driven with string streams.
 #pragma once

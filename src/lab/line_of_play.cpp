@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/line_of_play.h"
 
 namespace shucks::lab {

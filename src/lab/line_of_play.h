@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns steps between kinds of boxes into moves on real boxes, in the
 // notation that the replay reads ("box 5", "discard 12").
 #pragma once

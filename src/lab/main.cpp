@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shucks-lab: deals, the exact solver, statistics over every seed, and
 // replays of scripted moves through the game's own rules.
 #include <fcntl.h>

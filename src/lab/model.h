@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game reduced to what decides its future: the deal position and, for each
 // kind of box, which ranks its four boxes hold. The solver, the automatic
 // player and the tests all move through positions with ForEachSuccessor.

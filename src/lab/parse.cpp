@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/parse.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the lab's text input: deal lines of 52 card ids and the move
 // notation of replays. Errors come back as text for the caller to put after
 // the line number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays: a deal and a script of moves played through the real game, with
 // a host that writes down everything the game does outward.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact solver. Which ranks a removal phase takes off is forced (every ten,
 // as many r / 10 - r pairs as the scarcer rank allows, the fives two by two),
 // so every line of play passes through the same board ranks at the same deal

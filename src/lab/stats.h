@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Solving many deals at once, spread over threads, with the time each took.
 #pragma once
 

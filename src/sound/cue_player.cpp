@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound/cue_player.h"
 
 #define SDL_MAIN_HANDLED

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a wave file of the working directory to its end (the call blocks),
 // through SDL's audio subsystem, loaded at the first cue. Nothing is heard
 // when SDL or an audio device is missing, or the file is missing, broken or

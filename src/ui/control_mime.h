@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a drag on the table carries: the name of the dragged control, under a
 // MIME type of our own, so that every drop target reads the same thing
 // whoever delivered the drop (the toolkit or a test).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image_control.h"
 
 #include <QDrag>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table's image control: shows a picture (stretched to the control or
 // giving the control its own size), an optional thin black frame, and turns
 // mouse input into either an immediate drag or a click. Every drag of ours

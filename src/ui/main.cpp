@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program: the card table, its start-up, then the event loop.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's modal message boxes: a stop, question-mark or exclamation box
 // with OK, or a Yes/No question without an icon that only its two buttons
 // can close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card table: the borderless main window with its menu bar and image
 // controls. It forwards every event to the game and, after each call, draws
 // the controls as the game left them; it is also the game's Host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The victory picture puts itself together by chance: pass after pass, every
 // tile not yet showing its own cell draws a cell among those still free, and
 // keeps it for good once it draws its own. Plain C++, free of any toolkit.

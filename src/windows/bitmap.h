@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a picture file of the working directory for the picture windows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The secondary windows as widgets. Each is built for one opening and
 // closes only through its OK button; windows.h shows them modally.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windows/help_text.h"
 
 #include <algorithm>

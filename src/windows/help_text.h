@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes of the help file into the text the help window shows: each
 // line followed by an empty line, decoded to UTF-8. Plain C++, so it can be
 // tested and fuzzed without a display.

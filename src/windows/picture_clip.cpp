@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windows/picture_clip.h"
 
 namespace shucks::windows {

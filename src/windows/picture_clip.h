@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cuts one picture into a grid of equal cells, numbered row by row, and hands
 // out each cell as a shared pixmap: every copy of cell n is the same picture.
 #pragma once

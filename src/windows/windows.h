@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's secondary windows, each shown modally: the call returns when
 // the player has closed the window with its OK button.
 #pragma once

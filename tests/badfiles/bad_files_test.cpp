@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every run-time file the program reads, damaged in each way a player's
 // folder can damage it, read by the real reader: the help, about and farewell
 // windows must open and close on their OK button, show nothing of a bad

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The program itself, started on a private X server in a folder where every
 run-time file is damaged the same way, once per kind of damage, and driven by
 real pointer and key events: it must show each of its windows, close each on

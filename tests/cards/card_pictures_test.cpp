@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card pictures and the table's pictures, read back pixel by pixel.
 // With SHUCKS_CARDS_SHEET set to a folder, also writes contact sheets there.
 #include <QGuiApplication>

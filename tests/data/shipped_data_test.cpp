@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time files as shipped: every cue the program asks for exists under
 // its exact name and is a short PCM wave with headroom; the help text has CR LF
 // line ends; the pictures have the formats and sizes their windows lay out.

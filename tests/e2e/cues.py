@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Finds the cues in a recording of SDL's disk audio driver and names each by
 the wave file whose samples it carries. The recording is raw 16-bit stereo at
 44.1 kHz in the machine's byte order (what the cue player asks the device for),

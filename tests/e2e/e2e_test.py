@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """One game played for real: the program built from this tree, started in a
 scratch copy of the run-time files on a private X server, driven by pointer
 and key events, checked on screen and by ear.

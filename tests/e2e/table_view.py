@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the end-to-end scripts know of the game's screen: its colours, where
 its controls lie (twips of the table, 15 to a pixel), how a dealt card and a
 blank box look, a message box's button, and the menu bar, found on a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Drives a program on a private X server the way a player would: real pointer
 and key events through XTEST (xdotool), windows found by their titles, and
 screenshots read back pixel by pixel. Shared by the end-to-end and install

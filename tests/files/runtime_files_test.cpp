@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looking up run-time files by bare name: exact and case-blind matches, and
 // everything that must not be read (other folders, links out, directories,
 // pipes, unreadable and oversized files), also while links are swapped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to our own check of a bitmap's headers and to the
 // bitmap loading of the about and farewell windows: each input is written as
 // the picture file of a scratch folder, the fuzzer's working directory. A

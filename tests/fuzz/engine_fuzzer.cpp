@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the input as a run of player actions (drops of any control on any
 // target, clicks, key presses, menu commands, answers to the questions),
 // legal or not, and checks the table after every one of them.

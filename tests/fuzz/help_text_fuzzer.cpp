@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the help text builder, as if they were the help file.
 #include <cstddef>
 #include <cstdint>

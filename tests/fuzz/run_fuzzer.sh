@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run_fuzzer.sh FUZZER SEEDS WORK ARTIFACTS SECONDS MAX_LEN
 # Runs every seed (the committed corpus, which keeps the inputs of past
 # faults), then fuzzes for SECONDS, with FUZZER.dict beside this script as

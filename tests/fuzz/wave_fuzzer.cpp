@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to our own check of a wave file, then to the cue
 // player as a wave file of its folder. A file the check passes must be one a
 // cue can be, and so must its shortened copy; which refusals were reached is

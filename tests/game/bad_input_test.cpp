@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input the window should never send, or sends from controls that cannot
 // react: the engine refuses it without a message and without a change.
 #include <gtest/gtest.h>

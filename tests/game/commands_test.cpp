@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the menu commands, the pause control and new games.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cards, ranks, the seed and the shuffle.
 #include <gtest/gtest.h>
 

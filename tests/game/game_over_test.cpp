@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a game: the four ways to lose, the win, and what Yes and No do.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dealing, the placement rules, their refusals and the deck pile.
 #include <gtest/gtest.h>
 

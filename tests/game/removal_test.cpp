@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The removal phase: tens, pairs, the partner marking, refusals, the cancel
 // click and the phase ending by itself.
 #include <gtest/gtest.h>

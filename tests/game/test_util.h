@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the engine's tests: a fixture that owns a table on a
 // chosen deck, and checks that fail at the line that called them.
 #pragma once

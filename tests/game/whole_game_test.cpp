@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole games, checked after every step.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The installed game, two ways.
 
 `cmake --install` of the build into a scratch DESTDIR, once at its configured

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain search written straight from the rules, box by box, that never
 // remembers a position: the yardstick for the solver on short deals.
 #pragma once

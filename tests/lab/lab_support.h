@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the lab tests: running replay scripts in memory and
 // deals built for the search to stay small.
 #pragma once

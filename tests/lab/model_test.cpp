@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model against the real game: from positions reached by random play,
 // every move the table allows must lead where the model says, and the model
 // must offer nothing the table does not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays many games in a row through the card table's Qt layer: each move is a
 // drag-and-drop event delivered to the widget it lands on, every message box
 // is answered by its own button (Yes to play again, No after the last game),

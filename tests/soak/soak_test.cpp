@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A few hundred games through the table on the offscreen platform, checked
 // after every move; run under LeakSanitizer, any leak fails the test when the
 // process exits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cue player against SDL's disk audio driver: what it records, how long
 // Play blocks, and what it does with files it cannot play.
 #include "sound/cue_player.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real rules engine, with a host that plays its cues through the cue
 // player, driven through every event that has a cue: the recording must hold
 // each event's cue, in the order of the events, and nothing when sound is off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wave_support.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test aids for the cue player: wave files written from scratch, a scratch
 // folder per test whose disk-audio recording is read back, and the sounds
 // found in that recording.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image control on its own, and the drag payload it carries.
 #include <QMouseEvent>
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table with the program's own about, help and farewell windows.
 #include <QtTest>
 

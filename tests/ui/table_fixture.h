@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the table's tests: recorders for the windows the table opens, an
 // answerer for its modal boxes, drops delivered as real drag events, and
 // fixed deals replayed through the real shuffle.

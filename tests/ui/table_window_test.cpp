@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card table driven through its widgets: start-up, the play state,
 // the menus, drops, the message boxes and whole games on fixed deals.
 #include <QGuiApplication>

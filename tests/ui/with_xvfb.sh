@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command under a private X server of its own, and stops that server
 # when the command ends.
 # Usage: with_xvfb.sh WIDTHxHEIGHTxDEPTH command [args...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table on a real X server: a drag made with real pointer events, and
 // screenshots of the table checked pixel by pixel.
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windows/assembly.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four secondary windows, driven as a player would: each test opens a
 // window modally and clicks its OK button once the window is up.
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the title picture (aboutshu.bmp, 369 x 423) and the farewell picture
 # (artifct.bmp, 450 x 460) as uncompressed 24-bit Windows bitmaps.
 # Usage: pictures.sh OUTDIR   (needs IM6 convert in $CONVERT, fonts in $FONTDIR)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the twelve cue wave files: sox synthesis, festival's HTS voice
 # (cmu_us_slt_arctic_hts) for the spoken words, and applause.py for the crowd.
 # Usage: sounds.sh OUTDIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the won-game picture: a gold trophy under a "YOU WON!" banner, with a
 # fan of cards below. 320 x 420, written as an 8-bit palette PNG.
 # Usage: victory.sh OUT.png   (needs IM6 convert in $CONVERT, fonts in $FONTDIR)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted stand-in for the window side of the game: it records every call
 // the engine makes, in order, and answers the message boxes from a script.
 #pragma once

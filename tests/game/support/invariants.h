@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The facts that must hold between any two steps of a game, checked from the
 // outside: call CheckInvariants after every command or drop.
 #pragma once

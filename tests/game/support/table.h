@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Games on chosen decks: a deal built from card ranks, a table whose every
 // shuffle produces the deals it was given, and a simple player that makes one
 // sensible move at a time.
