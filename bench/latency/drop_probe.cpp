@@ -148,7 +148,9 @@ int main(int argc, char** argv) {
     while (Clock::now() < deadline) {
         bool done = false;
         if (place) {
-            done = WhiteShare(Grab(dpy, box)) > 0.2 && Grab(dpy, deck) != deckBefore;
+            // The next card must be there, not just the old one gone.
+            const std::vector<unsigned long> now = Grab(dpy, deck);
+            done = WhiteShare(Grab(dpy, box)) > 0.2 && now != deckBefore && WhiteShare(now) > 0.2;
         } else {
             done = AllTable(Grab(dpy, icon));
         }

@@ -151,11 +151,12 @@ def main():
               f"p95 {percentile(values, 95):.2f} ms, max {max(values):.2f} ms")
     worst = max(percentile(placed, 95), percentile(refused, 95))
     print(f"target: p95 at most 16.7 ms: {'met' if worst <= 16.7 else 'NOT met'}")
+    return 0 if worst <= 16.7 else 1
 
 
 if __name__ == "__main__":
     try:
-        main()
+        sys.exit(main())
     except Failure as e:
         print(f"latency_bench: {e}", file=sys.stderr)
         sys.exit(1)

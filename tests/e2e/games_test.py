@@ -462,8 +462,8 @@ def scenario_loss(p, reason):
     p.play([first])
     occupied = int(first[0].split()[1])
     if reason == 2:
-        # The second card: a number card for this seed's line; refused on the
-        # box the first went into.
+        # The second card of this seed's line, a King, is refused on the
+        # corner the first went into.
         p.refuse_on_occupied(occupied, "copwhisl.wav")
     p.lose(rest, reason, "Yes", check_cue=True)
     p.lose(blocks, reason, "No", check_cue=False)
