@@ -220,7 +220,6 @@ void TableWindow::Build() {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setFocusPolicy(Qt::NoFocus);
 
-    BuildMenus();
     table_ = new TableArea(this);
     setCentralWidget(table_);
     BuildControls();
@@ -359,6 +358,13 @@ void TableWindow::setVisible(bool visible) {
         iconSet_ = true;
         setWindowIcon(ProgramIcon());
     }
+    // The menu bar is made with the table, not before the about window:
+    // making it loads the toolkit's picture-format plugins, which would
+    // hold that first window back.
+    if (visible && gameMenu_ == nullptr) {
+        BuildMenus();
+        Sync();
+    }
     QMainWindow::setVisible(visible);
 }
 
@@ -378,6 +384,9 @@ void TableWindow::Sync() {
     discardDeck_->Apply(c.DiscardDeck);
     blankCard_->Apply(c.blankcard);
 
+    if (gameMenu_ == nullptr) {
+        return;
+    }
     gameMenu_->menuAction()->setEnabled(c.menuEnabled[static_cast<int>(Menu::Game)]);
     aboutAction_->setEnabled(c.menuEnabled[static_cast<int>(Menu::About)]);
     helpAction_->setEnabled(c.menuEnabled[static_cast<int>(Menu::Help)]);

@@ -190,6 +190,12 @@ QImage LoadBitmap(std::string_view name) {
     if (CheckBitmap(*bytes, &header) != BitmapFault::None) {
         return {};
     }
+    // The plain form, which every shipped picture has, is decoded here: our
+    // check above has covered all of it, and asking the toolkit would load
+    // its whole set of picture-format plugins before the first window.
+    if (QImage plain = DecodePlain24(*bytes, header); !plain.isNull()) {
+        return plain;
+    }
     const QByteArray data =
         QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
 
@@ -209,9 +215,6 @@ QImage LoadBitmap(std::string_view name) {
         return {};
     }
 
-    if (QImage plain = DecodePlain24(*bytes, header); !plain.isNull()) {
-        return plain;
-    }
     QImage image;
     if (!image.loadFromData(data, "BMP")) {
         return {};

@@ -2,6 +2,7 @@
 #include "windows/dialogs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -71,13 +72,14 @@ QLabel* PictureLabel(QWidget* parent, const char* name, const QRect& rect) {
 // The picture of `file` into `label`, sized to the picture; without a
 // readable picture the label stays hidden and the window opens regardless.
 void LoadPicture(QLabel* label, std::string_view file) {
-    const QImage image = LoadBitmap(file);
+    QImage image = LoadBitmap(file);
     if (image.isNull()) {
         label->hide();
         return;
     }
-    label->setPixmap(QPixmap::fromImage(image));
     label->resize(image.size());
+    // Handed over, the picture's pixels become the pixmap's without a copy.
+    label->setPixmap(QPixmap::fromImage(std::move(image)));
     label->show();
 }
 

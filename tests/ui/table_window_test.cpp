@@ -269,6 +269,11 @@ class TableWindowTest : public QObject {
         auto record = std::make_shared<Record>();
         TableWindow w(Recorders(record));
         QVERIFY(record->events.empty());
+        // The menu bar comes with the table, so that making it does not hold
+        // the about window back; until then it does not exist.
+        QVERIFY(w.findChild<QMenuBar*>() == nullptr);
+        w.show();
+        QVERIFY(record->events.empty());
         for (const char* name : {"game", "AboutShucks", "shuckshelp", "sound"}) {
             bool found = false;
             for (QAction* a : w.menuBar()->actions()) {
