@@ -229,13 +229,6 @@ void TableWindow::Build() {
             [this] { Input([this] { game_->BackgroundClick(); }); });
     connect(table_, &TableArea::dropped, this,
             [this](DragSource source) { Deliver([this, source] { game_->DropOnTable(source); }); });
-
-    // Without a window manager nothing maximizes the window, so it is also
-    // given the whole working area of its screen.
-    if (QScreen* s = screen()) {
-        setGeometry(s->availableGeometry());
-    }
-    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TableWindow::BuildControls() {
@@ -358,12 +351,19 @@ void TableWindow::setVisible(bool visible) {
         iconSet_ = true;
         setWindowIcon(ProgramIcon());
     }
-    // The menu bar is made with the table, not before the about window:
-    // making it loads the toolkit's picture-format plugins, which would
-    // hold that first window back.
+    // The menu bar and the window's size come with the table, not before
+    // the about window: making the bar loads the toolkit's picture-format
+    // plugins, and the working area is asked of the display server, which
+    // would hold that first window back.
     if (visible && gameMenu_ == nullptr) {
         BuildMenus();
         Sync();
+        // Without a window manager nothing maximizes the window, so it is
+        // also given the whole working area of its screen.
+        if (QScreen* s = screen()) {
+            setGeometry(s->availableGeometry());
+        }
+        setWindowState(windowState() | Qt::WindowMaximized);
     }
     QMainWindow::setVisible(visible);
 }
