@@ -6,7 +6,7 @@ For each program: the time from process start (fork) to the mapping of its
 first window (the game's about window, the minimal window), and its peak
 resident memory (VmHWM) at that moment, measured by startup-map-watch.
 Reports the medians and their ratios to the minimal window's; exits 1 when
-the game takes more than 1.25 times as long or 1.3 times as much memory.
+the game takes more than 1.1 times as long or 1.1 times as much memory.
 
 Usage: startup_bench.py BUILD_DIR DATA_DIR [--runs N]
 (bench/startup/run.sh builds an optimised tree and calls this.)"""
@@ -25,8 +25,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from xdrive import Xvfb  # noqa: E402
 
-TIME_TARGET = 1.25
-MEMORY_TARGET = 1.3
+TIME_TARGET = 1.1
+MEMORY_TARGET = 1.1
 
 
 def cpu_model():
