@@ -52,9 +52,10 @@ constexpr std::string_view kHelp =
     "        without one deals seed 0, so a replay never depends on the time\n"
     "\n"
     "Numbers are plain decimal digits with no sign and no leading zero. Input\n"
-    "lines are at most 4096 bytes; blank lines and lines starting with # are\n"
-    "skipped. Exit status: 0 done, 1 some input line refused, 2 a usage error,\n"
-    "an output that could not be written, or no memory left.\n";
+    "lines are at most 4096 bytes before the newline (a CR of a CR LF counts);\n"
+    "blank lines and lines starting with # are skipped. Exit status: 0 done,\n"
+    "1 some input line refused, 2 a usage error, an input that could not be\n"
+    "read, an output that could not be written, or no memory left.\n";
 
 constexpr std::string_view kHint = "Try 'shucks-lab --help' for more information.\n";
 
@@ -295,9 +296,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Unsynchronised streams read their input in large blocks.
-    std::ios::sync_with_stdio(false);
     try {
+        // Unsynchronised streams read their input in large blocks. Their
+        // buffers are allocated here, so this too may run out of memory.
+        std::ios::sync_with_stdio(false);
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
         std::cerr << "shucks-lab: out of memory\n";

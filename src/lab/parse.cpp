@@ -2,9 +2,11 @@
 #include "lab/parse.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <istream>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 namespace shucks::lab {
@@ -55,8 +57,14 @@ LineReader::Status LineReader::Next(std::string_view& line) {
     if (!in_.good()) {
         return Status::End;
     }
+    errno = 0;
     in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     const auto count = static_cast<std::size_t>(in_.gcount());
+    if (in_.bad()) {
+        // A read that failed (a folder or a closed descriptor as input) is
+        // not a long line: it ends the command with the system's reason.
+        throw std::system_error(errno, std::generic_category(), "cannot read the input");
+    }
     if (in_.eof()) {
         // The last line may lack its '\n'; nothing at all is the end.
         if (count == 0) {
@@ -109,7 +117,8 @@ bool IsBlankLine(std::string_view line) {
 std::variant<Cards, ParseError> ParseDeal(std::string_view line) {
     const auto words = Words(line);
     if (words.size() != kDeckSize) {
-        return ParseError{"expected 52 card ids, found " + std::to_string(words.size()) + " words"};
+        return ParseError{"expected 52 card ids, found " + std::to_string(words.size()) +
+                          (words.size() == 1 ? " word" : " words")};
     }
     Cards cards{};
     std::array<int, kDeckSize + 1> seenAt{};

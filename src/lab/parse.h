@@ -24,7 +24,7 @@ using Cards = std::array<std::int16_t, kDeckSize>;
 constexpr std::size_t kMaxLineBytes = 4096;
 
 // Reads lines of at most kMaxLineBytes bytes, counting them from 1. A longer
-// line is skipped without being stored.
+// line is skipped without being stored. A failed read throws std::system_error.
 class LineReader {
   public:
     enum class Status : std::uint8_t { Line, TooLong, End };

@@ -139,6 +139,26 @@ TEST(CommandLine, ALostOutputIsAnError) {
     }
 }
 
+// An input that cannot be read is the system's failure, not a refused line.
+TEST(CommandLine, AnUnreadableInputIsAnError) {
+    struct Case {
+        const char* arguments;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"solve </", "Is a directory"},
+        {"solve --moves <&-", "Bad file descriptor"},
+        {"replay </", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        const Output out = RunLab(c.arguments);
+        EXPECT_EQ(out.status, 2) << c.arguments;
+        EXPECT_EQ(out.text, "") << c.arguments;
+        EXPECT_EQ(out.error, std::string("shucks-lab: cannot read the input: ") + c.reason + "\n")
+            << c.arguments;
+    }
+}
+
 TEST(StatsCommand, TheTableFileFailsLoudlyAndNeverWaitsForAReader) {
     const Output full = RunLab("stats --jobs 4 --csv /dev/full");
     EXPECT_EQ(full.status, 2);
