@@ -9,7 +9,12 @@ import os
 import sys
 
 TAG = "SPDX-License-Identifier: MIT"
-SOURCE_SUFFIXES = {".cpp", ".h", ".py", ".sh", ".cmake", ".6"}
+SOURCE_SUFFIXES = {
+    ".c", ".cpp", ".h", ".hpp", ".py", ".sh", ".cmake", ".6",
+    # Templates, resource lists, fuzz dictionaries and suppression lists:
+    # every format of ours that has comments.
+    ".in", ".qrc", ".xml", ".dict", ".supp",
+}
 SOURCE_NAMES = {"CMakeLists.txt", "rules", "run", "test", "make-data"}
 # Not ours to label: version control, fuzz inputs, and what builds leave in
 # the tree (build folders, a package build's obj-* folders and its staging
