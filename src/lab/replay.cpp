@@ -164,7 +164,7 @@ ReplayResult Replay::Run() {
         }
         PrintEnd();
     } catch (const BadLine& bad) {
-        err_ << "line " << bad.number << ": " << bad.text << '\n';
+        err_ << "shucks-lab: line " << bad.number << ": " << bad.text << '\n';
         result_.exitCode = 1;
     }
     return result_;

@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(out.str().find("\nend\nboard ") != std::string::npos, "a replay has no end report");
     } else {
         Require(result.exitCode == 1, "a replay ended with an unknown status");
-        Require(err.str().starts_with("line ") && CountLines(err.str(), "") == 1 &&
+        Require(err.str().starts_with("shucks-lab: line ") && CountLines(err.str(), "") == 1 &&
                     err.str().ends_with("\n"),
                 "a refused replay does not name exactly one line");
     }

@@ -285,7 +285,7 @@ TEST(Replay, ScriptsOutsideTheNotationAreRefusedByLine) {
     for (const Case& c : cases) {
         const ScriptRun run = RunScript(c.script);
         EXPECT_EQ(run.result.exitCode, 1) << c.script;
-        EXPECT_EQ(run.err, c.error) << c.script;
+        EXPECT_EQ(run.err, "shucks-lab: " + c.error) << c.script;
     }
     // The script is read as it is played: a bad line stops the replay where
     // it stands, with no end report.
@@ -323,7 +323,7 @@ TEST(Replay, PlaysEachLineAsItIsRead) {
     std::ostringstream err;
     const ReplayResult result = RunReplay(in, out, err);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(err.str(), "line 5: longer than 4096 bytes\n");
+    EXPECT_EQ(err.str(), "shucks-lab: line 5: longer than 4096 bytes\n");
     EXPECT_NE(out.str().find("> box 0\nplace box 0 card 48\n"), std::string::npos) << out.str();
 }
 
