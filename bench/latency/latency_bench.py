@@ -14,7 +14,6 @@ new game of the run deals the same cards, which shucks-lab lists.
 Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S]"""
 
 import argparse
-import glob
 import os
 import statistics
 import subprocess
@@ -24,32 +23,13 @@ import time
 sys.dont_write_bytecode = True
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "e2e"))
+from plan import ROLES, Lab, PlanError, pinned_clock_env, rank  # noqa: E402
 from table_view import (ALERT, TABLE, MenuBar, box_rect, button_centre, centre,  # noqa: E402
                         deck_rect, find_button)
 from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
 
-KING, QUEEN, JACK = 13, 12, 11
-ROLE_BOXES = {KING: (0, 3, 12, 15), QUEEN: (1, 2, 13, 14), JACK: (4, 7, 8, 11)}
 NUMBER_ORDER = (5, 6, 9, 10, 0, 3, 12, 15, 1, 2, 13, 14, 4, 7, 8, 11)
 GREY = (192, 192, 192)
-
-
-def rank(card):
-    return card % 13 or 13
-
-
-def clock_env(seed):
-    libs = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
-    if not libs:
-        raise Failure("libfaketime.so.1 not found (Debian package libfaketime)")
-    return {
-        "LD_PRELOAD": libs[0],
-        # The seed comes from the fraction of the second; half a step more
-        # keeps it clear of rounding.
-        "FAKETIME": "2026-12-23 10:00:00.%05d" % (seed * 10 + 5),
-        # Only the time of day; the toolkit's timers keep running.
-        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-    }
 
 
 def plan(deal):
@@ -60,7 +40,7 @@ def plan(deal):
     boxes = []
     for card in deal:
         r = rank(card)
-        order = ROLE_BOXES.get(r, NUMBER_ORDER)
+        order = ROLES.get(r, NUMBER_ORDER)
         choice = next((b for b in order if b in free), None)
         if choice is None or len(free) <= 1:
             break
@@ -97,13 +77,12 @@ def main():
     game_bin = os.path.join(a.build, "src", "ui", "shucks-solitaire")
     lab = os.path.join(a.build, "src", "lab", "shucks-lab")
     probe_bin = os.path.join(a.build, "bench", "latency", "drop-probe")
-    deal = [int(x) for x in subprocess.run([lab, "deal", str(a.seed)], capture_output=True,
-                                           text=True, check=True).stdout.split()]
+    deal = Lab(lab).deal(a.seed)
     boxes = plan(deal)
     placed, refused = [], []
     with Xvfb("1024x768x24") as x:
         screen = Screen(x.display, a.shots or os.path.join(a.build, "bench", "latency", "shots"))
-        env = dict(screen.env, **clock_env(a.seed))
+        env = dict(screen.env, **pinned_clock_env(a.seed))
         proc = subprocess.Popen([game_bin], cwd=a.data, env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
@@ -157,6 +136,6 @@ def main():
 if __name__ == "__main__":
     try:
         sys.exit(main())
-    except Failure as e:
+    except (Failure, PlanError) as e:
         print(f"latency_bench: {e}", file=sys.stderr)
         sys.exit(1)

@@ -4,17 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/little_endian.h"
+
 namespace shucks::sound {
 
 namespace {
 
-std::uint32_t Little(std::string_view b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-    }
-    return v;
-}
+using files::Little;
 
 void PutLittle32(std::string& b, std::size_t at, std::uint32_t v) {
     for (std::size_t i = 0; i < 4; ++i) {

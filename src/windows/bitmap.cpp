@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/little_endian.h"
 #include "files/runtime_files.h"
 
 namespace shucks::windows {
@@ -19,13 +20,7 @@ namespace {
 constexpr std::size_t kMaxBitmapBytes =
     static_cast<std::size_t>(kMaxBitmapSide) * kMaxBitmapSide * 4 + 64 * 1024;
 
-std::uint32_t Little(std::string_view b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-    }
-    return v;
-}
+using files::Little;
 
 constexpr std::size_t kFileHeader = 14;
 constexpr std::uint32_t kCoreHeader = 12;  // the oldest kind, 16-bit sizes

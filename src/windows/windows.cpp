@@ -106,8 +106,7 @@ class DialogKeeper final : public QObject {
 
 void MakeProgramDialog(QWidget* window) {
     Qt::WindowFlags flags = window->windowFlags();
-    flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-               Qt::WindowMinMaxButtonsHint | Qt::WindowType_Mask);
+    flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowType_Mask);
     window->setWindowFlags(flags | Qt::Dialog);
     window->installEventFilter(new DialogKeeper(window));
 }

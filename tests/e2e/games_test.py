@@ -45,28 +45,6 @@ WIN_TEXT = "I don't believe it!  Bet you can't win again!"
 # shuffle shows up as a clear failure here and not as a stray refusal.
 SEEDS = {"win": 2, "loss1": 382, "loss2": 11, "loss3": 41, "loss4": 13, "removal": 4}
 
-FAKETIME_LIBS = "/usr/lib/*/faketime/libfaketime.so.1"
-
-
-def faketime_env(seed):
-    libs = glob.glob(FAKETIME_LIBS)
-    if not libs:
-        raise Failure("libfaketime.so.1 not found (Debian package libfaketime)")
-    asan = os.environ.get("ASAN_OPTIONS", "")
-    return {
-        "LD_PRELOAD": libs[0],
-        # A stopped clock at 10:00:00 and the seed's fraction of a second;
-        # the half step keeps the seed clear of rounding.
-        "FAKETIME": "2026-12-23 10:00:00.%05d" % (seed * 10 + 5),
-        # Only the time of day: timers, the cue player and the victory
-        # window's waits run on the monotonic clock.
-        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-        # A sanitized build wants its runtime first; the clock library
-        # before it does no harm.
-        "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0",
-    }
-
-
 def by_move(report):
     """The replay's report cut at each "> move" line: [(move, [(kind, rest)])],
     the events before the first move under None."""
@@ -635,7 +613,7 @@ def main():
         with Xvfb("1024x768x24") as x:
             screen = Screen(x.display, out)
             env = dict(screen.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
-                       SDL_DISKAUDIOFILE=recording.path, **faketime_env(seed))
+                       SDL_DISKAUDIOFILE=recording.path, **plan.pinned_clock_env(seed))
             with open(os.path.join(out, "game.log"), "w") as log:
                 proc = subprocess.Popen([game_bin], cwd=run_dir, env=env, stdout=log,
                                         stderr=subprocess.STDOUT)

@@ -7,6 +7,8 @@ through `shucks-lab replay`, the game's own rules, and only a line whose replay
 ends the way the test wants is used. The winning line comes from
 `shucks-lab solve --moves`."""
 
+import glob
+import os
 import subprocess
 
 CORNERS = (0, 3, 12, 15)
@@ -25,6 +27,26 @@ AGAIN = "Can you stand another thrashing"
 
 class PlanError(Exception):
     pass
+
+
+def pinned_clock_env(seed):
+    """What the program's environment needs for every new game to deal
+    `seed`: libfaketime, preloaded, stops the time of day at 10:00:00 and the
+    seed's fraction of a second (the half step keeps it clear of rounding)."""
+    libs = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    if not libs:
+        raise PlanError("libfaketime.so.1 not found (Debian package libfaketime)")
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return {
+        "LD_PRELOAD": libs[0],
+        "FAKETIME": "2026-12-23 10:00:00.%05d" % (seed * 10 + 5),
+        # Only the time of day: timers, the cue player and the victory
+        # window's waits run on the monotonic clock.
+        "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+        # A sanitized build wants its runtime first; the clock library
+        # before it does no harm.
+        "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0",
+    }
 
 
 def rank(card):

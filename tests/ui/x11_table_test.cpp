@@ -53,28 +53,23 @@ double WhiteShare(const QImage& image, const QRect& area) {
     return static_cast<double>(white) / (area.width() * area.height());
 }
 
-// The whole X screen, saved as `name`_x<scale>.png in the working directory.
-QImage Shoot(const QWidget& window, const QString& name) {
-    QTest::qWait(400);
-    const QString file = QStringLiteral("%1_x%2.png").arg(name).arg(window.devicePixelRatioF());
-    const int status = QProcess::execute(QStringLiteral("import"),
-                                         {QStringLiteral("-window"), QStringLiteral("root"), file});
-    if (status != 0) {
-        return {};
-    }
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
-}
-
-QString Describe(const QColor& c) {
-    return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
-}
-
 // The whole X screen as it is this moment, without waiting for anything:
 // taken from inside a cue, it shows what the player sees while it plays.
 QImage ShootNow(const QString& file) {
     const int status = QProcess::execute(QStringLiteral("import"),
                                          {QStringLiteral("-window"), QStringLiteral("root"), file});
     return status == 0 ? QImage(file).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The whole X screen once the window has settled, saved as
+// `name`_x<scale>.png in the working directory.
+QImage Shoot(const QWidget& window, const QString& name) {
+    QTest::qWait(400);
+    return ShootNow(QStringLiteral("%1_x%2.png").arg(name).arg(window.devicePixelRatioF()));
+}
+
+QString Describe(const QColor& c) {
+    return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
 // A drag made by the real pointer from `from` to `to` (screen pixels),
@@ -132,6 +127,21 @@ struct CueShots {
     }
 };
 
+// Drags the dealt card onto box 15 with the real pointer, where it ends the
+// game, answers No to the question, and gives the screen as it was while
+// `cue` played, with the card shown in its box.
+void LoseOnTheLastBox(Table& t, const CueShots& cues, std::string_view cue, QImage& shot) {
+    TableWindow& w = t.w();
+    t.answers().Queue(QMessageBox::No);
+    const QPoint to = OnScreen(w.BoardLoc(15), QPoint(36, 50));
+    std::unique_ptr<QProcess> drag(RealDrag(OnScreen(w.DeckControl(), QPoint(36, 50)), to));
+    QTRY_VERIFY_WITH_TIMEOUT(t.game().Ended(), 15000);
+    QVERIFY(drag->state() == QProcess::NotRunning || drag->waitForFinished(10000));
+    shot = cues.Of(cue);
+    QVERIFY(!shot.isNull());
+    QVERIFY(WhiteShare(shot, OnScreen(w.BoardLoc(15)).adjusted(2, 2, -2, -2)) > 0.3);
+}
+
 }  // namespace
 
 class X11TableTest : public QObject {
@@ -147,11 +157,9 @@ class X11TableTest : public QObject {
         t.NewGame();
         QVERIFY(t.Running());
 
-        auto drag = [](QPoint from, QPoint to) { return RealDrag(from, to); };
-
         // The dealt card, pressed and carried onto box 5 with the real pointer.
-        std::unique_ptr<QProcess> first(drag(OnScreen(w.DeckControl(), QPoint(36, 50)),
-                                             OnScreen(w.BoardLoc(5), QPoint(36, 50))));
+        std::unique_ptr<QProcess> first(RealDrag(OnScreen(w.DeckControl(), QPoint(36, 50)),
+                                                 OnScreen(w.BoardLoc(5), QPoint(36, 50))));
         QTRY_COMPARE_WITH_TIMEOUT(w.BoardLoc(5)->picture(), Picture::card(CardId(0, 1)), 15000);
         QVERIFY(first->state() == QProcess::NotRunning || first->waitForFinished(10000));
         QCOMPARE(first->exitCode(), 0);
@@ -160,8 +168,8 @@ class X11TableTest : public QObject {
 
         // The next one let go over the bare table is refused there.
         t.answers().Queue(QMessageBox::Ok);
-        std::unique_ptr<QProcess> second(
-            drag(OnScreen(w.DeckControl(), QPoint(36, 50)), OnScreen(w.Table(), QPoint(20, 300))));
+        std::unique_ptr<QProcess> second(RealDrag(OnScreen(w.DeckControl(), QPoint(36, 50)),
+                                                  OnScreen(w.Table(), QPoint(20, 300))));
         QTRY_COMPARE_WITH_TIMEOUT(t.answers().Seen().size(), std::size_t{1}, 15000);
         QVERIFY(second->state() == QProcess::NotRunning || second->waitForFinished(10000));
         QCOMPARE(t.answers().Seen()[0].text, QStringLiteral("Cards must go in a box!"));
@@ -229,14 +237,11 @@ class X11TableTest : public QObject {
             for (int b = 0; b < kBoxCount - 1; ++b) {
                 QVERIFY(t.Place(b).drop);
             }
-            t.answers().Queue(QMessageBox::No);
-            const QPoint to = OnScreen(w.BoardLoc(15), QPoint(36, 50));
-            std::unique_ptr<QProcess> drag(RealDrag(OnScreen(w.DeckControl(), QPoint(36, 50)), to));
-            QTRY_VERIFY_WITH_TIMEOUT(t.game().Ended(), 15000);
-            QVERIFY(drag->state() == QProcess::NotRunning || drag->waitForFinished(10000));
-            const QImage shot = cues.Of(cue::BoardStuck);
-            QVERIFY(!shot.isNull());
-            QVERIFY(WhiteShare(shot, OnScreen(w.BoardLoc(15)).adjusted(2, 2, -2, -2)) > 0.3);
+            QImage shot;
+            LoseOnTheLastBox(t, cues, cue::BoardStuck, shot);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
             // The place of the hidden current card shows the table, frame and all.
             const QRect deck = OnScreen(w.DeckControl());
             QCOMPARE(PixelsNot(shot, deck, kTable), 0);
@@ -252,14 +257,11 @@ class X11TableTest : public QObject {
             for (int b : {0, 3, 12}) {
                 QVERIFY(t.Place(b).drop);
             }
-            t.answers().Queue(QMessageBox::No);
-            const QPoint to = OnScreen(w.BoardLoc(15), QPoint(36, 50));
-            std::unique_ptr<QProcess> drag(RealDrag(OnScreen(w.DeckControl(), QPoint(36, 50)), to));
-            QTRY_VERIFY_WITH_TIMEOUT(t.game().Ended(), 15000);
-            QVERIFY(drag->state() == QProcess::NotRunning || drag->waitForFinished(10000));
-            const QImage shot = cues.Of(cue::KingStuck);
-            QVERIFY(!shot.isNull());
-            QVERIFY(WhiteShare(shot, OnScreen(w.BoardLoc(15)).adjusted(2, 2, -2, -2)) > 0.3);
+            QImage shot;
+            LoseOnTheLastBox(t, cues, cue::KingStuck, shot);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
             QVERIFY(WhiteShare(shot, OnScreen(w.DeckControl()).adjusted(2, 2, -2, -2)) > 0.3);
         }
     }
