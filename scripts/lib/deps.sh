@@ -8,6 +8,7 @@ RUN_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
   libsdl2-dev
   fonts-dejavu-core
+  qt6-wayland
 )
 
 # Needed on top of those to build and run the whole test suite.
@@ -18,6 +19,9 @@ TEST_PACKAGES=(
   desktop-file-utils appstream dpkg-dev python3 strace libxtst-dev
   ffmpeg pocketsphinx pocketsphinx-en-us
   build-essential debhelper lintian mandoc
+  dbus mutter sway weston kwin-wayland
+  pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber sox python3-numpy
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
 )
 
 # ensure_packages PKG...: installs whatever is missing. As root it runs
