@@ -1,10 +1,39 @@
 // SPDX-License-Identifier: MIT
 // The program: the card table, its start-up, then the event loop.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QByteArray>
 
 #include "table_window.h"
 
+namespace {
+
+// The accessibility bus, like every service of the desktop, is found through
+// the session bus. With none to be found the D-Bus library would start one
+// of its own, running dbus-launch from the PATH, again for each part of the
+// toolkit that asks. The game starts no other program: with no session bus
+// there is simply no accessibility. The library's own places for an address
+// stay as they are: the variable, then the bus socket of the runtime folder.
+void KeepToTheSessionBusThereIs() {
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        return;
+    }
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (!runtime.isEmpty() && stat((runtime + "/bus").constData(), &st) == 0 &&
+        S_ISSOCK(st.st_mode) && st.st_uid == getuid()) {
+        return;
+    }
+    // An address of no transport: refused at once, and nothing is started.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "none:");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    KeepToTheSessionBusThereIs();
     // The menu bar is drawn in the window. Without this the toolkit first asks
     // the session bus for a global menu service, a few milliseconds spent
     // for nothing before the table can appear.

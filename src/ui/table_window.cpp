@@ -24,6 +24,7 @@
 #include "game/sound_switch.h"
 #include "image_control.h"
 #include "message_box.h"
+#include "table_accessibility.h"
 #include "sound/cue_player.h"
 
 namespace shucks::ui {
@@ -383,6 +384,7 @@ void TableWindow::Sync() {
     deck_->Apply(c.Deck);
     discardDeck_->Apply(c.DiscardDeck);
     blankCard_->Apply(c.blankcard);
+    UpdateTableAccessibility(table_, *game_);
 
     if (gameMenu_ == nullptr) {
         return;
