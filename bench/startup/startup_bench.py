@@ -8,10 +8,16 @@ resident memory (VmHWM) at that moment, measured by startup-map-watch.
 Reports the medians and their ratios to the minimal window's; exits 1 when
 the game takes more than 1.1 times as long or 1.1 times as much memory.
 
-Usage: startup_bench.py BUILD_DIR DATA_DIR [--runs N]
+With --accessibility both programs start with the desktop's accessibility
+bus up (a private session bus and at-spi-bus-launcher, as the accessibility
+tests start them) and Qt's accessibility switched on: the figures are
+reported, the targets are for a start without it.
+
+Usage: startup_bench.py BUILD_DIR DATA_DIR [--runs N] [--accessibility]
 (bench/startup/run.sh builds an optimised tree and calls this.)"""
 
 import argparse
+import contextlib
 import os
 import platform
 import re
@@ -23,6 +29,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "a11y"))
 from xdrive import Xvfb  # noqa: E402
 
 TIME_TARGET = 1.1
@@ -51,6 +58,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("data")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--accessibility", action="store_true")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -66,9 +74,14 @@ def main():
     try:
         run_dir = os.path.join(work, "run")
         shutil.copytree(args.data, run_dir)
-        with Xvfb("1024x768x24") as x:
+        with Xvfb("1024x768x24") as x, contextlib.ExitStack() as stack:
             env = dict(os.environ, DISPLAY=x.display, QT_QPA_PLATFORM="xcb",
                        SDL_AUDIODRIVER="dummy")
+            if args.accessibility:
+                from bus import AccessibilityBus
+                env = dict(stack.enter_context(AccessibilityBus(x.display)).env, DISPLAY=x.display,
+                           QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy",
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
             programs = [("game", "About Shucks", game), ("minimal", "Minimal Window", minimal)]
             results = {name: [] for name, _, _ in programs}
             # One run each unmeasured, so both start with warm file caches.
@@ -86,12 +99,16 @@ def main():
     t_ratio = med["game"][0] / med["minimal"][0]
     m_ratio = med["game"][1] / med["minimal"][1]
     print(f"machine: {os.cpu_count()} CPUs, {cpu_model()}; build type {build_type or 'none'}; "
-          f"{args.runs} runs each")
+          f"{args.runs} runs each" + ("; accessibility on" if args.accessibility else ""))
     for name in ("game", "minimal"):
         times = sorted(r[0] for r in results[name])
         print(f"{name:8s} to first window mapped: median {med[name][0]:7.1f} ms "
               f"(min {times[0]:.1f}, max {times[-1]:.1f}); peak RSS median "
               f"{med[name][1] / 1024:6.1f} MiB")
+    if args.accessibility:
+        print(f"time ratio   {t_ratio:.2f}, memory ratio {m_ratio:.2f} (accessibility on: "
+              f"no target)")
+        return 0
     ok_t, ok_m = t_ratio <= TIME_TARGET, m_ratio <= MEMORY_TARGET
     print(f"time ratio   {t_ratio:.2f} (target <= {TIME_TARGET}): {'met' if ok_t else 'MISSED'}")
     print(f"memory ratio {m_ratio:.2f} (target <= {MEMORY_TARGET}): {'met' if ok_m else 'MISSED'}")

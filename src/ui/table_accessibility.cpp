@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "game/game.h"
@@ -67,7 +69,7 @@ int IndexOf(const QObject* control) {
 // The corner pieces and the hidden blank picture are decoration.
 std::vector<QObject*> ReadableControls(const QWidget* table) {
     const Speaker* speaker = SpeakerOf(table);
-    std::vector<QObject*> boxes(kBoxCount, nullptr);
+    std::array<QObject*, kBoxCount> boxes{};
     QObject* deck = nullptr;
     QObject* discard = nullptr;
     QObject* caption = nullptr;
@@ -87,14 +89,19 @@ std::vector<QObject*> ReadableControls(const QWidget* table) {
         }
     }
     std::vector<QObject*> out;
-    if (speaker != nullptr) {
-        out.push_back(speaker->pile);
+    out.reserve(kBoxCount + 4);
+    const auto add = [&out](QObject* control) {
+        if (control != nullptr) {
+            out.push_back(control);
+        }
+    };
+    add(speaker != nullptr ? speaker->pile : nullptr);
+    add(deck);
+    for (QObject* box : boxes) {
+        add(box);
     }
-    out.push_back(deck);
-    out.insert(out.end(), boxes.begin(), boxes.end());
-    out.push_back(caption);
-    out.push_back(discard);
-    std::erase(out, nullptr);
+    add(caption);
+    add(discard);
     return out;
 }
 
