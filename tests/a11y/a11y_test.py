@@ -248,11 +248,19 @@ def run(game_bin, lab_bin, data_dir, out):
     tmp.cards = [c if ranks_after[i] else 0 for i, c in enumerate(cards)]
     while tmp.removals():
         rest += tmp.remove(plan.first_removal(tmp))
-    line = [("box", b) for b in placements] + [("discard", first), ("discard", second)] + rest
-    report = lab.replay(SEED, line)
+    phase_line = [("box", b) for b in placements] + [("discard", first), ("discard", second)] + rest
+    report = lab.replay(SEED, phase_line)
     if any(k == "message" for k, _ in report) or \
             not any((k, r) == ("removal", "phase over") for k, r in report):
         raise Failure(f"seed {SEED}: the planned line does not clear the board cleanly: {report}")
+    # Then on to the end of the game, which must be a loss.
+    tmp.next = len(placements)
+    tmp_start = (list(tmp.ranks), list(tmp.cards))
+    tail, ending = play_on(tmp, plan.filler(order), plan.first_removal)
+    if ending == "stuck" or ending == "win":
+        raise plan.PlanError(f"seed {SEED}: the line ends in {ending}, not a loss")
+    plan.check(lab, SEED, phase_line + tail, ending)
+    loss_text = plan.LOSSES[ending[1]][0]
 
     check = Check()
     work = tempfile.mkdtemp(prefix="shucks-a11y-")
@@ -270,6 +278,8 @@ def run(game_bin, lab_bin, data_dir, out):
                 try:
                     play(screen, reader, Game(screen, proc), check, deal, placements, cards,
                          first, second, rest)
+                    lose(screen, reader, check, deal, len(placements), tmp_start, tail,
+                         loss_text)
                 finally:
                     stop(proc)
                     reader.log.close()
@@ -277,6 +287,118 @@ def run(game_bin, lab_bin, data_dir, out):
         shutil.rmtree(work, ignore_errors=True)
     if check.faults:
         raise Failure("the accessible table is wrong:\n  " + "\n  ".join(check.faults))
+
+
+def play_on(board, choose_box, choose_removal, limit=200):
+    """plan.play_out from a board part way through a game: (moves, ending)."""
+    moves = []
+    while len(moves) < limit:
+        if board.next == 52:
+            return moves, "win"
+        c = board.deal[board.next]
+        r = plan.rank(c)
+        if r in plan.ROLES and not board.free(plan.ROLES[r]):
+            return moves, ("loss", {13: 2, 12: 3, 11: 4}[r])
+        b = choose_box(board, r)
+        if b is None:
+            return moves, "stuck"
+        board.ranks[b], board.cards[b] = r, c
+        board.next += 1
+        moves.append(("box", b))
+        if board.free():
+            continue
+        if not board.removals():
+            return moves, ("loss", 1)
+        while board.removals():
+            moves += board.remove(choose_removal(board))
+    return moves, "stuck"
+
+
+def drag(screen, start, end):
+    x0, y0 = start
+    x1, y1 = end
+    screen.run("xdotool", "mousemove", str(x0), str(y0), "mousedown", "1")
+    for i in range(1, 6):
+        time.sleep(0.02)
+        screen.move(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5)
+    time.sleep(0.05)
+    screen.run("xdotool", "mouseup", "1")
+
+
+def lose(screen, reader, check, deal, dealt, start, tail, loss_text):
+    """Plays the tail of the line to its loss, each move's names heard, then
+    reads the lost-game question, answers Yes with a click on its button as
+    found in the tree, and hears the fresh game."""
+    ranks, cards = start
+    next_card = dealt
+    names = {b: (full_box(b, cards[b]) if ranks[b] else empty_box(b)) for b in range(16)}
+    waiting = None
+    for n, (kind, b) in enumerate(tail):
+        m = reader.mark(f"{kind} {b + 1}")
+        if kind == "box":
+            drag(screen, centre(reader.extents(1)), centre(reader.extents(2 + b)))
+            ranks[b], cards[b] = plan.rank(deal[next_card]), deal[next_card]
+            next_card += 1
+            names[b] = full_box(b, cards[b])
+            wanted = [(NAME, names[b])]
+            if 0 in ranks:
+                wanted.append((NAME, f"Dealt card: {card(deal[next_card])}"))
+            else:
+                wanted.append((NAME, "Dealt card: none"))
+        else:
+            drag(screen, centre(reader.extents(2 + b)), centre(reader.extents(19)))
+            if ranks[b] == 10:
+                names[b] = empty_box(b)
+                wanted = [(NAME, names[b])]
+            elif waiting is None:
+                waiting = b
+                wanted = [(NAME, f"{full_box(b, cards[b])}, waiting on the discard pile for "
+                                 "its partner")]
+            else:
+                names[waiting], names[b] = empty_box(waiting), empty_box(b)
+                wanted = [(NAME, names[x]) for x in sorted((waiting, b))]
+                waiting = None
+            ranks[b] = 0
+        if n + 1 < len(tail) and tail[n + 1][0] == "box" and kind == "discard":
+            wanted.append((NAME, f"Dealt card: {card(deal[next_card])}"))
+        reader.wait_heard(m, f"move {n + 1} of the game's last part ({kind} {b + 1})", wanted)
+
+    # ---- the loss: the question is read with the table as it was left
+    def question():
+        reader.pump()
+        return reader.pyatspi.findDescendant(
+            reader.app, lambda a: a is not None and a.getRoleName() in ("dialog", "alert")
+            and a.name == "Wimp Meter")
+    box = poll("the lost-game question in the tree", question, 30, 0.2)
+    texts = []
+    reader.pyatspi.findAllDescendants(
+        box, lambda a: a is not None and a.getRoleName() == "label" and texts.append(a.name))
+    check.true(any(loss_text in t and "Can you stand another thrashing" in t for t in texts),
+               f"the lost-game question reads {texts}")
+    kids = reader.children()
+    check.equal(names_of(kids)[2:18], [names[b] for b in range(16)],
+                "the boxes behind the lost-game question")
+    yes = reader.pyatspi.findDescendant(
+        box, lambda a: a is not None and a.getRoleName() == "push button"
+        and a.name.replace("&", "") == "Yes")
+    if yes is None:
+        raise Failure("the lost-game question has no Yes button in the tree")
+    e = yes.queryComponent().getExtents(reader.pyatspi.DESKTOP_COORDS)
+    screen.grab("005-loss")
+    m = reader.mark("yes: a new game")
+    screen.click(e.x + e.width // 2, e.y + e.height // 2)
+    emptied = [(NAME, empty_box(b)) for b in range(16) if ranks[b] or b == waiting]
+    reader.wait_heard(m, "the new game after the loss",
+                      emptied + [(NAME, "Discard pile: empty"),
+                                 (NAME, f"Dealt card: {card(deal[0])}"),
+                                 (NAME, "Deck pile: full")])
+    kids = reader.children()
+    check.equal(names_of(kids),
+                expected_names([empty_box(b) for b in range(16)], f"Dealt card: {card(deal[0])}",
+                               "Deck pile: full", "Discard pile: empty"),
+                "the table of the new game")
+    check.equal(reader.table_text()[0], "Table: game running", "the table of the new game")
+    screen.grab("006-new-game")
 
 
 def play(screen, reader, game, check, deal, placements, cards, first, second, rest):
