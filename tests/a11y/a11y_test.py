@@ -23,7 +23,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import plan  # noqa: E402
 from bus import AccessibilityBus  # noqa: E402
-from e2e_test import Game, through_about  # noqa: E402
+from e2e_test import Game, through_about, through_farewell  # noqa: E402
 from table_view import box_rect, centre, deck_rect, discard_rect  # noqa: E402
 from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
 
@@ -276,10 +276,20 @@ def run(game_bin, lab_bin, data_dir, out):
                 proc = subprocess.Popen([game_bin], cwd=run_dir, env=env, stdout=log,
                                         stderr=subprocess.STDOUT)
                 try:
-                    play(screen, reader, Game(screen, proc), check, deal, placements, cards,
-                         first, second, rest)
+                    game = Game(screen, proc)
+                    play(screen, reader, game, check, deal, placements, cards, first, second,
+                         rest)
                     lose(screen, reader, check, deal, len(placements), tmp_start, tail,
                          loss_text)
+                    # Out through the farewell: the program ends by itself, so that
+                    # its leak check runs, with status 0.
+                    m = reader.mark("pause, then Exit Game")
+                    screen.move(screen.width - 5, screen.height - 5)
+                    screen.key("space")
+                    reader.wait_heard(m, "the pause before Exit Game",
+                                      [(NAME, "Table: game paused")])
+                    game.menus.choose("Game", 2, 3)
+                    through_farewell(screen, game, "007-farewell")
                 finally:
                     stop(proc)
                     reader.log.close()
