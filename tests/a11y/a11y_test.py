@@ -439,6 +439,25 @@ def play(screen, reader, game, check, deal, placements, cards, first, second, re
                f"Sound > On is not the checked item at start-up: {items}")
     check.equal(sorted(items), ["Off", "On"], "the Sound menu's items")
 
+    # ---- the Sound menu looks the same whichever setting is in force: the
+    # state is for the screen reader alone, no item shows a check mark
+    looks = []
+    for index, setting in ((1, "Off"), (0, "On")):
+        game.menus.open("Sound", 2)
+        popup = poll("the Sound menu's drop-down", game.menus._popup, 10)
+        time.sleep(0.3)
+        shot = screen.grab(f"001-sound-menu-{'on' if index else 'off'}")
+        x0, y0, w, h = popup[:4]
+        looks.append(bytes(b for y in range(y0, y0 + h)
+                           for b in shot.rgb[3 * (y * shot.width + x0):3 * (y * shot.width + x0 + w)]))
+        game.menus.choose_open("Sound", index)
+        items = reader.menu_items("Sound")
+        check.true("checked" in items[setting][1] and
+                   "checked" not in items["On" if setting == "Off" else "Off"][1],
+                   f"Sound > {setting} is not the checked item after it was chosen: {items}")
+    check.true(len(looks) == 2 and looks[0] == looks[1],
+               "the open Sound menu looks different with Off in force (a check mark?)")
+
     # ---- a new game: the first card dealt
     m = reader.mark("new game")
     game.menus.choose("Game", 0, 3)
