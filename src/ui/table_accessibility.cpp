@@ -190,8 +190,9 @@ class CardInterface final : public QAccessibleWidget {
             return QString::fromStdString(r.discard);
         }
         const int b = IndexOf(widget());
-        return b >= 0 && b < kBoxCount ? QString::fromStdString(r.boxes[static_cast<std::size_t>(b)])
-                                       : QString();
+        return b >= 0 && b < kBoxCount
+                   ? QString::fromStdString(r.boxes[static_cast<std::size_t>(b)])
+                   : QString();
     }
 
     QAccessible::State state() const override {

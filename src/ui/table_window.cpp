@@ -24,8 +24,8 @@
 #include "game/sound_switch.h"
 #include "image_control.h"
 #include "message_box.h"
-#include "table_accessibility.h"
 #include "sound/cue_player.h"
+#include "table_accessibility.h"
 
 namespace shucks::ui {
 

@@ -16,14 +16,22 @@ namespace {
 constexpr int kSpades = 0, kDiamonds = 1, kClubs = 2, kHearts = 3;
 
 const std::array<std::string, kBoxCount> kEmptyBoard{
-    "Box 1, corner, for Kings: empty",     "Box 2, top row, for Queens: empty",
-    "Box 3, top row, for Queens: empty",   "Box 4, corner, for Kings: empty",
-    "Box 5, left side, for Jacks: empty",  "Box 6: empty",
-    "Box 7: empty",                        "Box 8, right side, for Jacks: empty",
-    "Box 9, left side, for Jacks: empty",  "Box 10: empty",
-    "Box 11: empty",                       "Box 12, right side, for Jacks: empty",
-    "Box 13, corner, for Kings: empty",    "Box 14, bottom row, for Queens: empty",
-    "Box 15, bottom row, for Queens: empty", "Box 16, corner, for Kings: empty",
+    "Box 1, corner, for Kings: empty",
+    "Box 2, top row, for Queens: empty",
+    "Box 3, top row, for Queens: empty",
+    "Box 4, corner, for Kings: empty",
+    "Box 5, left side, for Jacks: empty",
+    "Box 6: empty",
+    "Box 7: empty",
+    "Box 8, right side, for Jacks: empty",
+    "Box 9, left side, for Jacks: empty",
+    "Box 10: empty",
+    "Box 11: empty",
+    "Box 12, right side, for Jacks: empty",
+    "Box 13, corner, for Kings: empty",
+    "Box 14, bottom row, for Queens: empty",
+    "Box 15, bottom row, for Queens: empty",
+    "Box 16, corner, for Kings: empty",
 };
 
 TEST(CardName, EveryRankWordAndSuitInDealingIdOrder) {
@@ -31,11 +39,11 @@ TEST(CardName, EveryRankWordAndSuitInDealingIdOrder) {
         int id;
         const char* name;
     } cases[] = {
-        {1, "Ace of Spades"},      {2, "2 of Spades"},       {10, "10 of Spades"},
-        {11, "Jack of Spades"},    {12, "Queen of Spades"},  {13, "King of Spades"},
-        {14, "Ace of Diamonds"},   {26, "King of Diamonds"}, {27, "Ace of Clubs"},
-        {33, "7 of Clubs"},        {39, "King of Clubs"},    {40, "Ace of Hearts"},
-        {52, "King of Hearts"},    {0, "no card"},           {53, "no card"},
+        {1, "Ace of Spades"},    {2, "2 of Spades"},       {10, "10 of Spades"},
+        {11, "Jack of Spades"},  {12, "Queen of Spades"},  {13, "King of Spades"},
+        {14, "Ace of Diamonds"}, {26, "King of Diamonds"}, {27, "Ace of Clubs"},
+        {33, "7 of Clubs"},      {39, "King of Clubs"},    {40, "Ace of Hearts"},
+        {52, "King of Hearts"},  {0, "no card"},           {53, "no card"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CardName(c.id), c.name) << "card id " << c.id;
