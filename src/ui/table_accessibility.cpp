@@ -5,13 +5,13 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "game/game.h"
@@ -38,15 +38,16 @@ class PileStandIn final : public QObject {
     using QObject::QObject;
 };
 
-// Lives on the table: the game the words come from, the words last
-// announced, and the pile's stand-in.
+// Lives on the table: the words of the table as it was last drawn, which a
+// listener reads and which the next redraw is compared with, and the pile's
+// stand-in. Nothing here reaches back into the game, so the tree never says
+// what the screen does not yet show, and outlives no game.
 class Speaker final : public QObject {
   public:
     explicit Speaker(QWidget* table) : QObject(table), pile(new PileStandIn(this)) {}
 
-    TableReading Now() const { return ReadTable(*game); }
+    const TableReading& Now() const { return last; }
 
-    const Game* game = nullptr;
     PileStandIn* pile;
     TableReading last;
 };
@@ -149,7 +150,7 @@ class TableInterface final : public QAccessibleWidget {
 
     QString text(QAccessible::Text t) const override {
         const Speaker* speaker = SpeakerOf(widget());
-        if (speaker == nullptr || speaker->game == nullptr) {
+        if (speaker == nullptr) {
             return QAccessibleWidget::text(t);
         }
         switch (t) {
@@ -178,10 +179,10 @@ class CardInterface final : public QAccessibleWidget {
             return QAccessibleWidget::text(t);
         }
         const Speaker* speaker = Owner();
-        if (speaker == nullptr || speaker->game == nullptr) {
+        if (speaker == nullptr) {
             return {};
         }
-        const TableReading r = speaker->Now();
+        const TableReading& r = speaker->Now();
         const QString name = widget()->objectName();
         if (name == kDeckName) {
             return QString::fromStdString(r.dealt);
@@ -198,10 +199,10 @@ class CardInterface final : public QAccessibleWidget {
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         const Speaker* speaker = Owner();
-        if (speaker == nullptr || speaker->game == nullptr) {
+        if (speaker == nullptr) {
             return s;
         }
-        const TableReading r = speaker->Now();
+        const TableReading& r = speaker->Now();
         const QString name = widget()->objectName();
         if (name == kDeckName) {
             s.disabled = r.dealtLocked;
@@ -254,7 +255,7 @@ class PileInterface final : public QAccessibleObject {
 
     QString text(QAccessible::Text t) const override {
         const auto* speaker = static_cast<const Speaker*>(object()->parent());
-        if (t != QAccessible::Name || speaker->game == nullptr) {
+        if (t != QAccessible::Name) {
             return {};
         }
         return QString::fromStdString(speaker->Now().pile);
@@ -475,14 +476,14 @@ void UpdateTableAccessibility(QWidget* table, const Game& game) {
     if (first) {
         speaker = new Speaker(table);
     }
-    speaker->game = &game;
-    TableReading now = speaker->Now();
+    TableReading was = std::exchange(speaker->last, ReadTable(game));
     // With no listener there is nobody to tell; the words are still kept,
     // so that one who arrives later hears only what changes from then on.
-    if (!first && QAccessible::isActive() && now != speaker->last) {
-        Announce(table, *speaker, speaker->last, now);
+    // The new words are in place first: a listener may read them, and the
+    // toolkit reads a changed state, while the event is sent.
+    if (!first && QAccessible::isActive() && was != speaker->last) {
+        Announce(table, *speaker, was, speaker->last);
     }
-    speaker->last = std::move(now);
 }
 
 }  // namespace shucks::ui
