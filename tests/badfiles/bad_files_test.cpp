@@ -361,6 +361,8 @@ class BadFilesTest : public QObject {
 
         row("plain 24 bits", rgb, BitmapFault::None, true);
         row("8 bits with a palette", indexed, BitmapFault::None, true);
+        row("8 bits declaring all 256 colours", with(indexed, 46, 256, 4), BitmapFault::None,
+            true);
         row("core header", core, BitmapFault::None, true);
         row("bit fields", fields, BitmapFault::None, true);
         row("top row first", with(rgb, 22, static_cast<std::uint32_t>(-30), 4), BitmapFault::None,
@@ -387,6 +389,12 @@ class BadFilesTest : public QObject {
         row("300 colours at 8 bits", with(indexed, 46, 300, 4), BitmapFault::Palette);
         row("palette past the end", indexed.substr(0, 54 + 500), BitmapFault::Palette);
         row("pixels inside the header", with(rgb, 10, 20, 4), BitmapFault::PixelOffset);
+        row("bit fields, pixels right after the header", with(fields, 10, 54, 4),
+            BitmapFault::PixelOffset);
+        row("bit fields, pixels among the masks", with(fields, 10, 62, 4),
+            BitmapFault::PixelOffset);
+        row("bit fields, the file ends among the masks", fields.substr(0, 60),
+            BitmapFault::HeaderPastEnd);
         row("pixels past the end", with(rgb, 10, static_cast<std::uint32_t>(rgb.size() + 1), 4),
             BitmapFault::PixelOffset);
         row("last row short", rgb.substr(0, rgb.size() - 1), BitmapFault::PixelsMissing);
