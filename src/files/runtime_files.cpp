@@ -271,11 +271,13 @@ std::vector<std::string> CaseVariants(const Folder& folder, std::string_view nam
     return matches;
 }
 
-std::optional<std::string> ReadAll(const Fd& fd, std::size_t maxBytes) {
+Content ReadAll(const Fd& fd, std::size_t maxBytes) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || st.st_size < 0 ||
-        static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0 || st.st_size < 0) {
+        return {};
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        return {std::nullopt, true};
     }
     std::string data;
     data.resize(static_cast<std::size_t>(st.st_size));
@@ -286,7 +288,7 @@ std::optional<std::string> ReadAll(const Fd& fd, std::size_t maxBytes) {
             continue;
         }
         if (n < 0) {
-            return std::nullopt;  // an I/O error is an unreadable file, not a short one
+            return {};  // an I/O error is an unreadable file, not a short one
         }
         if (n == 0) {
             break;
@@ -295,18 +297,22 @@ std::optional<std::string> ReadAll(const Fd& fd, std::size_t maxBytes) {
     }
     // A file that shrank while being read is taken as it was read.
     data.resize(got);
-    return data;
+    return {std::move(data), false};
 }
 
 }  // namespace
 
 std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, const fs::path& dir) {
+    return ReadContent(name, maxBytes, dir).bytes;
+}
+
+Content ReadContent(std::string_view name, std::size_t maxBytes, const fs::path& dir) {
     if (!IsBareName(name)) {
-        return std::nullopt;
+        return {};
     }
     const auto folder = OpenFolder(dir);
     if (!folder) {
-        return std::nullopt;
+        return {};
     }
     if (const Fd fd = OpenEntry(*folder, std::string(name))) {
         return ReadAll(fd, maxBytes);
@@ -318,7 +324,7 @@ std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, con
             return ReadAll(fd, maxBytes);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace shucks::files

@@ -38,4 +38,14 @@ inline constexpr int kMaxLinkHops = 40;
 std::optional<std::string> Read(std::string_view name, std::size_t maxBytes = kMaxFileBytes,
                                 const std::filesystem::path& dir = {});
 
+// What Read gives, and when it gives nothing because the file found is
+// larger than maxBytes, says so: a player told that a file is missing would
+// look for the wrong fault.
+struct Content {
+    std::optional<std::string> bytes;
+    bool tooLarge = false;
+};
+Content ReadContent(std::string_view name, std::size_t maxBytes = kMaxFileBytes,
+                    const std::filesystem::path& dir = {});
+
 }  // namespace shucks::files

@@ -29,6 +29,7 @@
 #include "game/random.h"
 #include "sound/cue_player.h"
 #include "windows/bitmap.h"
+#include "windows/help_text.h"
 #include "windows/windows.h"
 
 namespace fs = std::filesystem;
@@ -280,6 +281,48 @@ class BadFilesTest : public QObject {
         QVERIFY(seen.closedByOk);
         QCOMPARE(seen.text.contains(QLatin1String(kHelpMarker)), readable);
         qInfo("open and closed in %lld ms", static_cast<long long>(clock.elapsed()));
+    }
+
+    // The help file as Windows editors save it, "Unicode" (UTF-16 with a
+    // byte order mark), in either byte order.
+    void helpWindowUtf16_data() {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::newRow("little-endian") << false;
+        QTest::newRow("big-endian") << true;
+    }
+    void helpWindowUtf16() {
+        QFETCH(bool, bigEndian);
+        const QString text = QStringLiteral("How to play\r\n") + QLatin1String(kHelpMarker) +
+                             QStringLiteral(" \u00E9\U0001F0CF.\r\n");
+        std::string file = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const QChar c : text) {
+            const char hi = static_cast<char>(c.unicode() >> 8);
+            const char lo = static_cast<char>(c.unicode() & 0xFF);
+            file += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        Write(dir_ / kHelp.file, file);
+        const Seen seen = OpenAndClose([] { shucks::windows::ShowHelp(nullptr); });
+        QVERIFY(seen.closedByOk);
+        QCOMPARE(seen.text, QStringLiteral("How to play\n\n") + QLatin1String(kHelpMarker) +
+                                QStringLiteral(" \u00E9\U0001F0CF.\n\n"));
+    }
+
+    // A help file one byte over the limit is not read, and the window says
+    // why rather than calling it missing.
+    void helpWindowFileTooLarge_data() {
+        QTest::addColumn<int>("extra");
+        QTest::newRow("64 MiB and a byte") << 1;
+    }
+    void helpWindowFileTooLarge() {
+        { std::ofstream(dir_ / kHelp.file, std::ios::binary) << kHelpMarker; }
+        QFETCH(int, extra);
+        fs::resize_file(dir_ / kHelp.file, shucks::windows::kMaxHelpFileBytes +
+                                               static_cast<std::size_t>(extra));  // sparse
+        const Seen seen = OpenAndClose([] { shucks::windows::ShowHelp(nullptr); });
+        QVERIFY(seen.closedByOk);
+        QCOMPARE(seen.text, QString::fromUtf8(shucks::windows::kHelpTooLargeText.data(),
+                                              shucks::windows::kHelpTooLargeText.size()));
+        QVERIFY(seen.text.contains(QLatin1String("too large")));
     }
 
     // Texts that cost a text box the most time to lay out: the window must

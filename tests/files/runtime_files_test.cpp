@@ -337,6 +337,16 @@ TEST_F(RuntimeFilesTest, FilesOverTheLimitAreNotRead) {
     { std::ofstream(dir_ / "huge.wav", std::ios::binary); }
     fs::resize_file(dir_ / "huge.wav", kMaxFileBytes + 1);
     EXPECT_EQ(Read("huge.wav", kMaxFileBytes, dir_), std::nullopt);
+
+    // Told apart from a file that is not there or cannot be read.
+    const Content huge = ReadContent("HUGE.WAV", kMaxFileBytes, dir_);
+    EXPECT_EQ(huge.bytes, std::nullopt);
+    EXPECT_TRUE(huge.tooLarge);
+    EXPECT_TRUE(ReadContent("ten.txt", 9, dir_).tooLarge);
+    EXPECT_FALSE(ReadContent("ten.txt", 10, dir_).tooLarge);
+    EXPECT_FALSE(ReadContent("absent.txt", 9, dir_).tooLarge);
+    fs::create_directory(dir_ / "folder.txt");
+    EXPECT_FALSE(ReadContent("folder.txt", 0, dir_).tooLarge);
 }
 
 // Root reads whatever the permission bits say, so as root `check` runs in a
