@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,11 +56,9 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-// The folder every lookup works in, and who it is (to recognise it again
-// when a link names it by another path).
+// The folder every lookup works in.
 struct Folder {
     Fd fd;
-    struct stat st {};
 };
 
 std::optional<Folder> OpenFolder(const fs::path& dir) {
@@ -67,7 +66,7 @@ std::optional<Folder> OpenFolder(const fs::path& dir) {
     // A handle to the folder only: files can be opened in a folder whose
     // entries may not be listed.
     folder.fd = Fd(::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.fd || ::fstat(folder.fd.get(), &folder.st) != 0) {
+    if (!folder.fd) {
         return std::nullopt;
     }
     return folder;
@@ -91,11 +90,42 @@ std::optional<std::string> LinkTarget(int dirFd, const std::string& entry) {
     }
 }
 
+// The folder's own path as the kernel holds it for the open descriptor:
+// absolute, with no links, "." or "..". Split into its names; nothing when
+// it cannot be told (no /proc, or a folder removed meanwhile).
+std::optional<std::vector<std::string>> FolderNames(const Folder& folder) {
+    const std::string self = "/proc/self/fd/" + std::to_string(folder.fd.get());
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink(self.c_str(), path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size() || path[0] != '/') {
+        return std::nullopt;
+    }
+    path.resize(static_cast<std::size_t>(n));
+    if (path.ends_with(" (deleted)")) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (std::size_t from = 1; from < path.size();) {
+        const std::size_t to = std::min(path.find('/', from), path.size());
+        names.push_back(path.substr(from, to - from));
+        from = to + 1;
+    }
+    return names;
+}
+
 // The entry of `folder` that a link's target names, or nothing when the
-// target lies anywhere else. Only the folder part of the target is looked
-// at here, and only to compare it with `folder` itself: the entry is then
-// opened relative to `folder`, so a target that changes meanwhile can at
-// worst name another entry of the same folder.
+// target may lie anywhere else.
+//
+// Decided from the target's text and the folder's own entries alone:
+// nothing outside the folder is looked up, so a link onto a file system
+// whose lookups hang (a dead network share) costs no time. The walk keeps
+// to ground it knows: the folder's own path (whose names are directories,
+// not links, so ".." there is plain text) and the folder's subfolders, each
+// checked to be a real directory, not a link, before a ".." climbs out of
+// it. Any step onto other ground refuses the link, even one that the kernel
+// would bring back into the folder by way of some other link. The entry is
+// then opened relative to `folder`, so a target that changes meanwhile can
+// at worst name another entry of the same folder.
 std::optional<std::string> EntryNamedBy(const Folder& folder, const std::string& target) {
     const std::size_t slash = target.find_last_of('/');
     if (slash == std::string::npos) {
@@ -105,12 +135,73 @@ std::optional<std::string> EntryNamedBy(const Folder& folder, const std::string&
     if (!IsBareName(entry)) {
         return std::nullopt;
     }
-    const std::string parent = slash == 0 ? std::string("/") : target.substr(0, slash);
-    // A relative parent is taken from the link's own folder, as the kernel
-    // does. Only looked at, never opened: nothing outside is even opened.
-    struct stat st {};
-    if (::fstatat(folder.fd.get(), parent.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_dev != folder.st.st_dev || st.st_ino != folder.st.st_ino) {
+    std::optional<std::vector<std::string>> folderNames;
+    // Where the walk stands: `below` the folder (names of its subfolders,
+    // the first `checked` of them known to be real directories), or, when
+    // `above`, at the first `depth` names of the folder's own path.
+    bool above = target[0] == '/';
+    std::size_t depth = 0;
+    std::vector<std::string> below;
+    std::size_t checked = 0;
+    if (above) {
+        if (!(folderNames = FolderNames(folder))) {
+            return std::nullopt;
+        }
+        above = !folderNames->empty();
+    }
+    for (std::size_t from = 0; from < slash;) {
+        const std::size_t to = std::min(target.find('/', from), slash);
+        const std::string_view name(target.data() + from, to - from);
+        from = to + 1;
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (above) {
+            if (name == "..") {
+                depth -= depth > 0 ? 1 : 0;  // "/.." is "/"
+            } else if (depth < folderNames->size() && name == (*folderNames)[depth]) {
+                ++depth;
+                above = depth < folderNames->size();  // back at the folder itself
+            } else {
+                return std::nullopt;  // somewhere else entirely
+            }
+            continue;
+        }
+        if (name != "..") {
+            below.emplace_back(name);
+            continue;
+        }
+        if (below.empty()) {
+            // Out of the folder, onto its own path.
+            if (!folderNames && !(folderNames = FolderNames(folder))) {
+                return std::nullopt;
+            }
+            if (folderNames->empty()) {
+                continue;  // the folder is "/", and "/.." is "/"
+            }
+            above = true;
+            depth = folderNames->size() - 1;
+            continue;
+        }
+        // ".." out of a subfolder means its parent only when the subfolder
+        // and all above it are real directories, not links. Each is looked
+        // at without following it, its parents already known to be real, so
+        // this never leaves the folder.
+        for (; checked < below.size(); ++checked) {
+            std::string path;
+            for (std::size_t i = 0; i <= checked; ++i) {
+                path += (i == 0 ? "" : "/") + below[i];
+            }
+            struct stat st {};
+            if (::fstatat(folder.fd.get(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(st.st_mode)) {
+                return std::nullopt;
+            }
+        }
+        below.pop_back();
+        checked = below.size();
+    }
+    if (above || !below.empty()) {
         return std::nullopt;
     }
     return entry;
@@ -180,11 +271,13 @@ std::vector<std::string> CaseVariants(const Folder& folder, std::string_view nam
     return matches;
 }
 
-std::optional<std::string> ReadAll(const Fd& fd, std::size_t maxBytes) {
+Content ReadAll(const Fd& fd, std::size_t maxBytes) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || st.st_size < 0 ||
-        static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0 || st.st_size < 0) {
+        return {};
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        return {std::nullopt, true};
     }
     std::string data;
     data.resize(static_cast<std::size_t>(st.st_size));
@@ -195,7 +288,7 @@ std::optional<std::string> ReadAll(const Fd& fd, std::size_t maxBytes) {
             continue;
         }
         if (n < 0) {
-            return std::nullopt;  // an I/O error is an unreadable file, not a short one
+            return {};  // an I/O error is an unreadable file, not a short one
         }
         if (n == 0) {
             break;
@@ -204,18 +297,22 @@ std::optional<std::string> ReadAll(const Fd& fd, std::size_t maxBytes) {
     }
     // A file that shrank while being read is taken as it was read.
     data.resize(got);
-    return data;
+    return {std::move(data), false};
 }
 
 }  // namespace
 
 std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, const fs::path& dir) {
+    return ReadContent(name, maxBytes, dir).bytes;
+}
+
+Content ReadContent(std::string_view name, std::size_t maxBytes, const fs::path& dir) {
     if (!IsBareName(name)) {
-        return std::nullopt;
+        return {};
     }
     const auto folder = OpenFolder(dir);
     if (!folder) {
-        return std::nullopt;
+        return {};
     }
     if (const Fd fd = OpenEntry(*folder, std::string(name))) {
         return ReadAll(fd, maxBytes);
@@ -227,7 +324,7 @@ std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, con
             return ReadAll(fd, maxBytes);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace shucks::files

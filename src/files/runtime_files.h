@@ -28,11 +28,24 @@ inline constexpr int kMaxLinkHops = 40;
 // The folder is opened once and every entry is opened relative to it, one
 // name at a time and never through a link: a symbolic link is followed only
 // when its target is an entry of that same folder, and that entry is then
-// opened the same way. So nothing outside the folder is read, even when links
+// opened the same way. Whether it is, is told from the link's text and the
+// folder's own entries, without looking anything up outside the folder: a
+// link onto a share that hangs costs no time. A target that reaches the
+// folder only by way of some other link is refused. So nothing outside the folder is read, even when links
 // are swapped while the lookup runs. What is read is checked on the open
 // file: a directory, pipe or device is not read (and a pipe never makes the
 // lookup wait), nor an unreadable file or one larger than maxBytes.
 std::optional<std::string> Read(std::string_view name, std::size_t maxBytes = kMaxFileBytes,
                                 const std::filesystem::path& dir = {});
+
+// What Read gives, and when it gives nothing because the file found is
+// larger than maxBytes, says so: a player told that a file is missing would
+// look for the wrong fault.
+struct Content {
+    std::optional<std::string> bytes;
+    bool tooLarge = false;
+};
+Content ReadContent(std::string_view name, std::size_t maxBytes = kMaxFileBytes,
+                    const std::filesystem::path& dir = {});
 
 }  // namespace shucks::files

@@ -1,29 +1,25 @@
 // SPDX-License-Identifier: MIT
 // shucks-lab: deals, the exact solver, statistics over every seed, and
 // replays of scripted moves through the game's own rules.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <ostream>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "game/deck.h"
 #include "lab/commands.h"
+#include "lab/output.h"
 #include "lab/parse.h"
 #include "lab/replay.h"
-#include "lab/stats.h"
 
 #ifndef SHUCKS_VERSION
 #define SHUCKS_VERSION "unknown"
@@ -64,16 +60,24 @@ int Usage(std::string_view problem) {
     return 2;
 }
 
-// Standard output is checked once at the end: a full disk or a closed file
-// must not look like success to the script that ran us.
-int Finish(int status) {
-    errno = 0;
-    std::cout.flush();
-    if (!std::cout) {
-        const int error = errno;
+int Repeated(std::string_view option) {
+    return Usage("\"" + std::string(option) + "\" is given more than once");
+}
+
+// Standard output, checked once at the end: a full disk or a closed file
+// must not look like success to the script that ran us, and the message
+// gives the reason the first lost write met.
+struct Output {
+    FdOutput buffer{STDOUT_FILENO, false};
+    std::ostream stream{&buffer};
+};
+
+int Finish(Output& out, int status) {
+    out.stream.flush();
+    if (!out.buffer.Close() || !out.stream) {
         std::cerr << "shucks-lab: cannot write to standard output";
-        if (error != 0) {
-            std::cerr << ": " << std::strerror(error);
+        if (out.buffer.Error() != 0) {
+            std::cerr << ": " << std::strerror(out.buffer.Error());
         }
         std::cerr << '\n';
         return 2;
@@ -81,7 +85,7 @@ int Finish(int status) {
     return status;
 }
 
-int Deal(const std::vector<std::string_view>& args) {
+int Deal(const std::vector<std::string_view>& args, Output& out) {
     if (args.size() != 1) {
         return Usage("deal takes one seed");
     }
@@ -89,20 +93,22 @@ int Deal(const std::vector<std::string_view>& args) {
     if (!seed) {
         return Usage("the seed is a whole number from 0 to 9999");
     }
-    std::cout << FormatDeal(DealForSeed(*seed)) << '\n';
-    return Finish(0);
+    out.stream << FormatDeal(DealForSeed(*seed)) << '\n';
+    return Finish(out, 0);
 }
 
-int Solve(const std::vector<std::string_view>& args) {
+int Solve(const std::vector<std::string_view>& args, Output& out) {
     bool moves = false;
     for (const auto arg : args) {
-        if (arg == "--moves") {
-            moves = true;
-        } else {
+        if (arg != "--moves") {
             return Usage("solve takes only --moves");
         }
+        if (moves) {
+            return Repeated(arg);
+        }
+        moves = true;
     }
-    return Finish(RunSolve(std::cin, std::cout, std::cerr, moves));
+    return Finish(out, RunSolve(std::cin, out.stream, std::cerr, moves));
 }
 
 void ProgressBar(std::size_t done, std::size_t total) {
@@ -114,178 +120,86 @@ void ProgressBar(std::size_t done, std::size_t total) {
     std::fflush(stderr);
 }
 
-std::string Percent(std::size_t part, std::size_t whole) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f%%", whole == 0 ? 0.0 : 100.0 * part / whole);
-    return text;
-}
-
-// The table file, opened before the long work so that a bad name fails at
-// once. Non-blocking for the open only: a FIFO that nobody reads is an error
-// (ENXIO) instead of a wait without end, and one with a reader works.
-FILE* OpenCsv(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int error = errno;
-        std::cerr << "shucks-lab: cannot write " << path << ": "
-                  << (error == ENXIO ? "it is a FIFO with no reader" : std::strerror(error))
-                  << '\n';
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    FILE* file =
-        flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 ? nullptr : fdopen(fd, "w");
-    if (file == nullptr) {
-        std::cerr << "shucks-lab: cannot write " << path << ": " << std::strerror(errno) << '\n';
-        close(fd);
-    }
-    return file;
-}
-
-int Stats(const std::vector<std::string_view>& args) {
-    unsigned cores = std::thread::hardware_concurrency();
-    int jobs = cores == 0 ? 1 : static_cast<int>(std::min(cores, 1024u));
-    std::optional<std::string> csv;
+int Stats(const std::vector<std::string_view>& args, Output& out) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    StatsRequest request;
+    request.jobs = cores == 0 ? 1 : static_cast<int>(std::min(cores, 1024u));
+    bool jobsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--jobs" && i + 1 < args.size()) {
+            if (jobsGiven) {
+                return Repeated(args[i]);
+            }
+            jobsGiven = true;
             const auto n = CanonicalNumber(args[++i], 1, 1024);
             if (!n) {
                 return Usage("--jobs takes a whole number from 1 to 1024");
             }
-            jobs = *n;
+            request.jobs = *n;
         } else if (args[i] == "--csv" && i + 1 < args.size()) {
-            csv = std::string(args[++i]);
-            if (csv->empty()) {
+            if (request.csv) {
+                return Repeated(args[i]);
+            }
+            request.csv = std::string(args[++i]);
+            if (request.csv->empty()) {
                 return Usage("--csv takes a file name");
             }
         } else {
             return Usage("stats takes --jobs N and --csv FILE");
         }
     }
-    FILE* csvFile = csv ? OpenCsv(*csv) : nullptr;
-    if (csv && csvFile == nullptr) {
-        return 2;
-    }
-    const auto deals = SeededDeals();
-    SolveOptions options;
-    options.jobs = jobs;
     const bool tty = isatty(STDERR_FILENO) == 1;
     if (tty) {
-        options.progress = [&](std::size_t done) { ProgressBar(done, deals.size()); };
+        request.progress = ProgressBar;
     }
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<DealRecord> records;
-    try {
-        records = SolveAll(deals, options);
-    } catch (const std::system_error& e) {
-        // Most often a memory limit too small for that many thread stacks.
-        if (csvFile != nullptr) {
-            std::fclose(csvFile);
-        }
-        std::cerr << "shucks-lab: cannot start " << jobs << " thread" << (jobs == 1 ? "" : "s")
-                  << ": " << e.what() << " (try fewer --jobs)\n";
-        return 2;
-    } catch (...) {
-        if (csvFile != nullptr) {
-            std::fclose(csvFile);
-        }
-        throw;
-    }
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int status = RunStats(request, out.stream, std::cerr);
     if (tty) {
         std::fputc('\n', stderr);
     }
-
-    std::size_t won = 0;
-    std::size_t autoWon = 0;
-    double summed = 0.0;
-    std::size_t worst = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        won += records[i].won ? 1 : 0;
-        autoWon += records[i].autoWon ? 1 : 0;
-        summed += records[i].seconds;
-        if (records[i].seconds > records[worst].seconds) {
-            worst = i;
-        }
-    }
-    const std::size_t n = records.size();
-    char text[256];
-    std::snprintf(text, sizeof text, "deals                      %zu (seeds 0 to %zu)\n", n, n - 1);
-    std::cout << text;
-    std::cout << "winnable with perfect play " << won << " (" << Percent(won, n) << ")\n";
-    std::cout << "won by the simple player   " << autoWon << " (" << Percent(autoWon, n) << ")\n";
-    std::snprintf(
-        text, sizeof text,
-        "total time                 %.3f s on %d thread%s (solver time over all deals %.3f s)\n",
-        wall, jobs, jobs == 1 ? "" : "s", summed);
-    std::cout << text;
-    std::snprintf(
-        text, sizeof text, "worst deal                 seed %zu, %.3f ms, %llu states, %s\n", worst,
-        records[worst].seconds * 1000.0, static_cast<unsigned long long>(records[worst].states),
-        records[worst].won ? "win" : "loss");
-    std::cout << text;
-    int status = 0;
-    if (csvFile != nullptr) {
-        std::fputs("seed,verdict,states\n", csvFile);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::fprintf(csvFile, "%zu,%s,%llu\n", i, records[i].won ? "win" : "loss",
-                         static_cast<unsigned long long>(records[i].states));
-        }
-        // The close flushes the last of it: its failure is as much a loss.
-        const bool failed = std::ferror(csvFile) != 0;
-        if (std::fclose(csvFile) != 0 || failed) {
-            std::cerr << "shucks-lab: writing " << *csv << " failed";
-            if (!failed) {
-                std::cerr << ": " << std::strerror(errno);
-            }
-            std::cerr << '\n';
-            status = 2;
-        }
-    }
-    return Finish(status);
+    return Finish(out, status);
 }
 
-int Replay(const std::vector<std::string_view>& args) {
+int Replay(const std::vector<std::string_view>& args, Output& out) {
     if (!args.empty()) {
         return Usage("replay reads its script from standard input and takes no arguments");
     }
-    return Finish(RunReplay(std::cin, std::cout, std::cerr).exitCode);
+    return Finish(out, RunReplay(std::cin, out.stream, std::cerr).exitCode);
 }
 
 int Run(int argc, char** argv) {
     if (argc < 2) {
         return Usage("which command?");
     }
+    Output out;
     const std::vector<std::string_view> all(argv + 1, argv + argc);
     // --help and --version win wherever they stand, as with most programs.
     for (const auto arg : all) {
         if (arg == "--help" || arg == "-h") {
-            std::cout << kHelp;
-            return Finish(0);
+            out.stream << kHelp;
+            return Finish(out, 0);
         }
         if (arg == "--version") {
-            std::cout << "shucks-lab " SHUCKS_VERSION "\n";
-            return Finish(0);
+            out.stream << "shucks-lab " SHUCKS_VERSION "\n";
+            return Finish(out, 0);
         }
     }
     const std::string_view command = all[0];
     const std::vector<std::string_view> args(all.begin() + 1, all.end());
     if (command == "deal") {
-        return Deal(args);
+        return Deal(args, out);
     }
     if (command == "solve") {
-        return Solve(args);
+        return Solve(args, out);
     }
     if (command == "stats") {
-        return Stats(args);
+        return Stats(args, out);
     }
     if (command == "replay") {
-        return Replay(args);
+        return Replay(args, out);
     }
     if (command == "help") {
-        std::cout << kHelp;
-        return Finish(0);
+        out.stream << kHelp;
+        return Finish(out, 0);
     }
     if (command.starts_with('-')) {
         return Usage("unknown option \"" + std::string(command) + "\"");

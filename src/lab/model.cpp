@@ -64,17 +64,6 @@ const SetTables& Tables() {
     return tables;
 }
 
-Kind KindOfBox(int box) {
-    for (int k = 0; k < kKindCount; ++k) {
-        for (const auto b : kKindBoxes[k]) {
-            if (b == box) {
-                return static_cast<Kind>(k);
-            }
-        }
-    }
-    return Kind::Centre;
-}
-
 Kind KindOfFace(int rank) {
     return rank == kKing ? Kind::Corner : rank == kQueen ? Kind::TopBottom : Kind::Side;
 }

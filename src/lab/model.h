@@ -20,7 +20,6 @@ inline constexpr int kKindCount = 4;
 inline constexpr std::array<std::array<std::int16_t, 4>, kKindCount> kKindBoxes{
     {kKingBoxes, kQueenBoxes, kJackBoxes, {5, 6, 9, 10}}};
 
-Kind KindOfBox(int box);
 // The kind a face card (rank 11..13) must go into.
 Kind KindOfFace(int rank);
 
@@ -117,27 +116,6 @@ enum class Verdict : std::uint8_t { Open, Won, Lost };
 // run out; lost when the card just dealt is a face card whose kind has no
 // free box, or the board filled up with nothing to remove.
 Verdict Judge(const RankDeal& deal, const Position& p);
-
-// True when the position is lost whatever the player does before the next
-// removal phase: no box is freed until the free boxes have all been filled,
-// so the face cards among the cards that fill them must fit the free boxes
-// of their kinds.
-inline bool Doomed(const RankDeal& deal, const Position& p) {
-    if (p.removing) {
-        return false;
-    }
-    int free = 0;
-    for (const auto s : p.set) {
-        free += Free(s);
-    }
-    const int end = p.placed + free < deal.length ? p.placed + free : deal.length;
-    for (int k = 0; k < 3; ++k) {
-        if (deal.facesBefore[k][end] - deal.facesBefore[k][p.placed] > Free(p.set[k])) {
-            return true;
-        }
-    }
-    return false;
-}
 
 inline Position AfterPlacing(Position p) {
     ++p.placed;

@@ -72,10 +72,6 @@ struct Move {
     };
     Type type = Type::DropOnTable;
     int box = 0;
-
-    bool IsAnswer() const {
-        return type == Type::AnswerYes || type == Type::AnswerNo || type == Type::AnswerOk;
-    }
 };
 
 // One line of a replay script, surrounding blanks ignored.

@@ -36,10 +36,8 @@ Solver::Course Solver::CourseOf(const RankDeal& deal) {
         std::array<int, 3> faces{};
         for (int k = 0; k < 3; ++k) {
             faces[k] = deal.facesBefore[k][stop] - deal.facesBefore[k][at.placed];
+            // Never below 0: a kind has four boxes and the deck four of its face.
             at.cap[k] = 4 - facesIn[k] - faces[k];
-            if (at.cap[k] < 0) {
-                course.blocked = true;  // more face cards come than the kind has boxes
-            }
         }
         if (end > deal.length || course.blocked) {
             break;

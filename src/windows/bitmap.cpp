@@ -146,22 +146,31 @@ BitmapFault CheckBitmap(std::string_view b, BitmapHeader* header) {
     if (!compressionFits) {
         return BitmapFault::Compression;
     }
-    std::uint64_t pixelsFrom = headersEnd;
+    // The plain information header keeps its three bit-field masks after
+    // itself (the later kinds hold them inside): they belong to the headers,
+    // and pixels said to start among them are as wrong as pixels inside the
+    // header. (A bit-field bitmap has no palette, so nothing else lies
+    // between the masks and the pixels.)
+    std::uint64_t masksEnd = headersEnd;
     if (h.compression == kBitFields && h.headerSize == kInfoHeader) {
-        pixelsFrom += 12;  // the three masks follow the header
+        masksEnd += 12;
+        if (masksEnd > b.size()) {
+            return BitmapFault::HeaderPastEnd;
+        }
     }
     if (h.bits <= 8) {
         const std::uint32_t most = 1u << h.bits;
         if (colours > most) {
             return BitmapFault::Palette;
         }
-        pixelsFrom += std::uint64_t{colours != 0 ? colours : most} * (core ? 3u : 4u);
-        if (pixelsFrom > b.size()) {
+        const std::uint64_t paletteEnd =
+            headersEnd + std::uint64_t{colours != 0 ? colours : most} * (core ? 3u : 4u);
+        if (paletteEnd > b.size()) {
             return BitmapFault::Palette;
         }
     }
     h.pixelOffset = Little(b, 10, 4);
-    if (h.pixelOffset < headersEnd || h.pixelOffset > b.size()) {
+    if (h.pixelOffset < masksEnd || h.pixelOffset > b.size()) {
         return BitmapFault::PixelOffset;
     }
     if (h.compression == kRgb || h.compression == kBitFields) {

@@ -18,13 +18,14 @@ enum class BitmapFault {
     None,
     NotBitmap,      // too short for the headers' sizes, or no "BM"
     HeaderSize,     // an information header of a size no bitmap kind has
-    HeaderPastEnd,  // the file ends inside the information header
+    HeaderPastEnd,  // the file ends inside the information header or its masks
     Size,           // no pixels, or wider or taller than kMaxBitmapSide
     Planes,         // more or fewer than one plane
     Bits,           // bits a pixel other than 1, 4, 8, 16, 24 or 32
     Compression,    // anything but plain, RLE of its own depth, or bit fields
     Palette,        // more colours than the depth has, or a palette past the end
-    PixelOffset,    // the pixels said to start inside the headers or past the end
+    PixelOffset,    // the pixels said to start inside the headers (masks included)
+                    // or past the end
     PixelsMissing,  // an uncompressed bitmap that ends before its last row
 };
 inline constexpr int kBitmapFaultCount = static_cast<int>(BitmapFault::PixelsMissing) + 1;

@@ -106,8 +106,6 @@ bool IsInput(QEvent::Type t) {
     }
 }
 
-constexpr qsizetype kLongWord = 1000;
-
 qsizetype LongestWord(const QString& text) {
     qsizetype longest = 0;
     qsizetype run = 0;
@@ -118,12 +116,6 @@ qsizetype LongestWord(const QString& text) {
     return longest;
 }
 
-// A character with hundreds of accents stacked on it costs the text box time
-// that grows faster than the accents' number (seven seconds for 200 000); no
-// real script stacks more than a handful. Longer clusters keep this many
-// code points.
-constexpr qsizetype kMaxClusterCodePoints = 32;
-
 QString WithShortClusters(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     QString out;
@@ -131,7 +123,7 @@ QString WithShortClusters(const QString& text) {
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end > start; end = finder.toNextBoundary()) {
         qsizetype keep = start;
-        for (qsizetype points = 0; keep < end && points < kMaxClusterCodePoints; ++points) {
+        for (qsizetype points = 0; keep < end && points < kMaxHelpClusterCodePoints; ++points) {
             keep += (text[keep].isHighSurrogate() && keep + 1 < end) ? 2 : 1;
         }
         out.append(QStringView(text).mid(start, keep - start));
@@ -215,18 +207,20 @@ void HelpForm::showEvent(QShowEvent* event) {
 }
 
 void HelpForm::LoadText() {
-    const auto bytes = files::Read("shucks!.hep");
-    if (!bytes) {
-        helpbox_->setPlainText(QString::fromUtf8(kHelpMissingText));
+    const files::Content file = files::ReadContent("shucks!.hep", kMaxHelpFileBytes);
+    if (!file.bytes) {
+        helpbox_->setPlainText(file.tooLarge ? QString::fromUtf8(kHelpTooLargeText.data(),
+                                                                 kHelpTooLargeText.size())
+                                             : QString::fromUtf8(kHelpMissingText));
         return;
     }
-    const std::string text = BuildHelpText(*bytes);
+    const std::string text = BuildHelpText(*file.bytes);
     const QString shown =
         WithShortClusters(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     // Breaking at word boundaries with a fall-back to anywhere takes time
     // that grows with the square of a word's length; a file with a huge
     // unbroken run is wrapped anywhere instead, which stays linear.
-    helpbox_->setWordWrapMode(LongestWord(shown) > kLongWord
+    helpbox_->setWordWrapMode(LongestWord(shown) > kLongHelpWord
                                   ? QTextOption::WrapAnywhere
                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
     helpbox_->setPlainText(shown);

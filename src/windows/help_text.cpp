@@ -10,6 +10,9 @@ namespace shucks::windows {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+constexpr std::uint32_t kReplacement = 0xFFFD;
 constexpr std::string_view kLineTail = "\r\n\r\n";
 
 // Code points of bytes 0x80 to 0x9F; 0 marks the undefined ones.
@@ -26,11 +29,45 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
     } else if (cp < 0x800) {
         out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
+    } else if (cp < 0x10000) {
         out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+// UTF-16 (without its mark) to UTF-8, at most `maxUnits` code units of it.
+// A surrogate without its partner, and an odd last byte, become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::size_t maxUnits) {
+    const std::size_t units = std::min(maxUnits, bytes.size() / 2);
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[2 * i]);
+        const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        return static_cast<std::uint32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    std::string out;
+    out.reserve(units + units / 2);
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+            unit(i + 1) <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            AppendUtf8(out, kReplacement);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    if (units < maxUnits && bytes.size() % 2 != 0) {
+        AppendUtf8(out, kReplacement);
+    }
+    return out;
 }
 
 bool IsContinuation(char c) {
@@ -98,20 +135,24 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
 }
 
 std::string BuildHelpText(std::string_view bytes, std::size_t maxLines, std::size_t maxChars) {
+    // Past this many bytes of Windows-1252 (a character each), or code units
+    // of UTF-16 (a character may take two), one of the limits has been
+    // reached, as each line takes a line end of at most two: the rest need
+    // not be decoded. CR and LF stay themselves in every decoding, so lines
+    // can be split afterwards.
+    const bool small = maxChars >= bytes.size() || maxLines >= bytes.size();
+    const std::size_t needed = small ? bytes.size() : maxChars + 2 * maxLines + 1;
+    const std::size_t neededUnits = small ? bytes.size() : 2 * maxChars + 2 * maxLines + 2;
     std::string decoded;
-    if (IsValidUtf8(bytes)) {
-        if (bytes.substr(0, kBom.size()) == kBom) {
+    if (bytes.starts_with(kUtf16LeBom) || bytes.starts_with(kUtf16BeBom)) {
+        // Saved as "Unicode" by Windows editors; neither mark is valid UTF-8.
+        decoded = Utf16ToUtf8(bytes.substr(2), bytes.starts_with(kUtf16BeBom), neededUnits);
+        bytes = decoded;
+    } else if (IsValidUtf8(bytes)) {
+        if (bytes.starts_with(kBom)) {
             bytes.remove_prefix(kBom.size());
         }
     } else {
-        // Each byte is one character and each line takes at least one byte,
-        // so past this many bytes one of the limits has been reached: the
-        // rest need not be decoded.
-        const std::size_t needed = (maxChars >= bytes.size() || maxLines >= bytes.size())
-                                       ? bytes.size()
-                                       : std::min(bytes.size(), maxChars + 2 * maxLines + 1);
-        // CR and LF are the same bytes in both encodings, so lines can be
-        // split after decoding.
         decoded = Windows1252ToUtf8(bytes.substr(0, needed));
         bytes = decoded;
     }

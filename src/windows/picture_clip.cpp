@@ -7,12 +7,12 @@ PictureClip::PictureClip(const QImage& picture, int rows, int columns) {
     if (rows <= 0 || columns <= 0) {
         return;
     }
-    cellWidth_ = picture.width() / columns;
-    cellHeight_ = picture.height() / rows;
+    const int cellWidth = picture.width() / columns;
+    const int cellHeight = picture.height() / rows;
     cells_.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     for (int n = 0; n < rows * columns; ++n) {
-        const QImage cell = picture.copy((n % columns) * cellWidth_, (n / columns) * cellHeight_,
-                                         cellWidth_, cellHeight_);
+        const QImage cell = picture.copy((n % columns) * cellWidth, (n / columns) * cellHeight,
+                                         cellWidth, cellHeight);
         cells_.push_back(QPixmap::fromImage(cell));
     }
 }

@@ -14,8 +14,6 @@ class PictureClip {
     PictureClip(const QImage& picture, int rows, int columns);
 
     int Count() const { return static_cast<int>(cells_.size()); }
-    int CellWidth() const { return cellWidth_; }
-    int CellHeight() const { return cellHeight_; }
 
     // Cell n: column n mod columns of row n div columns. Out of range: null.
     QPixmap Cell(int n) const;
@@ -27,8 +25,6 @@ class PictureClip {
 
   private:
     std::vector<QPixmap> cells_;
-    int cellWidth_ = 0;
-    int cellHeight_ = 0;
 };
 
 }  // namespace shucks::windows

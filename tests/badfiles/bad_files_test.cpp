@@ -29,6 +29,7 @@
 #include "game/random.h"
 #include "sound/cue_player.h"
 #include "windows/bitmap.h"
+#include "windows/help_text.h"
 #include "windows/windows.h"
 
 namespace fs = std::filesystem;
@@ -282,6 +283,48 @@ class BadFilesTest : public QObject {
         qInfo("open and closed in %lld ms", static_cast<long long>(clock.elapsed()));
     }
 
+    // The help file as Windows editors save it, "Unicode" (UTF-16 with a
+    // byte order mark), in either byte order.
+    void helpWindowUtf16_data() {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::newRow("little-endian") << false;
+        QTest::newRow("big-endian") << true;
+    }
+    void helpWindowUtf16() {
+        QFETCH(bool, bigEndian);
+        const QString text = QStringLiteral("How to play\r\n") + QLatin1String(kHelpMarker) +
+                             QStringLiteral(" \u00E9\U0001F0CF.\r\n");
+        std::string file = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const QChar c : text) {
+            const char hi = static_cast<char>(c.unicode() >> 8);
+            const char lo = static_cast<char>(c.unicode() & 0xFF);
+            file += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        Write(dir_ / kHelp.file, file);
+        const Seen seen = OpenAndClose([] { shucks::windows::ShowHelp(nullptr); });
+        QVERIFY(seen.closedByOk);
+        QCOMPARE(seen.text, QStringLiteral("How to play\n\n") + QLatin1String(kHelpMarker) +
+                                QStringLiteral(" \u00E9\U0001F0CF.\n\n"));
+    }
+
+    // A help file one byte over the limit is not read, and the window says
+    // why rather than calling it missing.
+    void helpWindowFileTooLarge_data() {
+        QTest::addColumn<int>("extra");
+        QTest::newRow("64 MiB and a byte") << 1;
+    }
+    void helpWindowFileTooLarge() {
+        { std::ofstream(dir_ / kHelp.file, std::ios::binary) << kHelpMarker; }
+        QFETCH(int, extra);
+        fs::resize_file(dir_ / kHelp.file, shucks::windows::kMaxHelpFileBytes +
+                                               static_cast<std::size_t>(extra));  // sparse
+        const Seen seen = OpenAndClose([] { shucks::windows::ShowHelp(nullptr); });
+        QVERIFY(seen.closedByOk);
+        QCOMPARE(seen.text, QString::fromUtf8(shucks::windows::kHelpTooLargeText.data(),
+                                              shucks::windows::kHelpTooLargeText.size()));
+        QVERIFY(seen.text.contains(QLatin1String("too large")));
+    }
+
     // Texts that cost a text box the most time to lay out: the window must
     // still open, show a bounded text and close on its OK.
     void helpWindowCostlyText_data() {
@@ -361,6 +404,8 @@ class BadFilesTest : public QObject {
 
         row("plain 24 bits", rgb, BitmapFault::None, true);
         row("8 bits with a palette", indexed, BitmapFault::None, true);
+        row("8 bits declaring all 256 colours", with(indexed, 46, 256, 4), BitmapFault::None,
+            true);
         row("core header", core, BitmapFault::None, true);
         row("bit fields", fields, BitmapFault::None, true);
         row("top row first", with(rgb, 22, static_cast<std::uint32_t>(-30), 4), BitmapFault::None,
@@ -387,6 +432,12 @@ class BadFilesTest : public QObject {
         row("300 colours at 8 bits", with(indexed, 46, 300, 4), BitmapFault::Palette);
         row("palette past the end", indexed.substr(0, 54 + 500), BitmapFault::Palette);
         row("pixels inside the header", with(rgb, 10, 20, 4), BitmapFault::PixelOffset);
+        row("bit fields, pixels right after the header", with(fields, 10, 54, 4),
+            BitmapFault::PixelOffset);
+        row("bit fields, pixels among the masks", with(fields, 10, 62, 4),
+            BitmapFault::PixelOffset);
+        row("bit fields, the file ends among the masks", fields.substr(0, 60),
+            BitmapFault::HeaderPastEnd);
         row("pixels past the end", with(rgb, 10, static_cast<std::uint32_t>(rgb.size() + 1), 4),
             BitmapFault::PixelOffset);
         row("last row short", rgb.substr(0, rgb.size() - 1), BitmapFault::PixelsMissing);

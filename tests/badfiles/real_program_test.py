@@ -344,9 +344,14 @@ def run_kind(kind, screen, game, good, out, strace, as_user):
 
         # LeakSanitizer cannot stop a traced process to look for leaks.
         asan = "strict_string_checks=0:abort_on_error=1:detect_leaks=" + ("0" if strace else "1")
+        # A session bus that is not there: with none named at all, D-Bus
+        # starts one for the X display (dbus-launch, where installed), whose
+        # daemon outlives the game, and strace, which follows it too, would
+        # wait for it rather than end with the game.
         env = dict(screen.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
                    SDL_DISKAUDIOFILE=recording, HOME=home, XDG_RUNTIME_DIR=runtime_dir,
-                   ASAN_OPTIONS=asan)
+                   ASAN_OPTIONS=asan,
+                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(home, "no-bus"))
         good_files = kind in ("valid", "no sound device")
         if kind == "no sound device":
             conf = os.path.join(home, "asound.conf")

@@ -4,19 +4,77 @@
 // pipes, unreadable and oversized files), also while links are swapped.
 #include "files/runtime_files.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+// A stand-in for a file system whose lookups hang (a dead network share):
+// while `g_watchStalled` is set, every lookup by path that this process makes
+// through these calls and that names the folder "stalled-share" is counted
+// and fails at once instead of being made. A real one would hold the caller
+// for as long as the share stays dead.
+namespace {
+std::atomic<bool> g_watchStalled{false};
+std::atomic<int> g_stalledLookups{0};
+
+bool Stalls(const char* path) {
+    if (!g_watchStalled.load() || path == nullptr || std::strstr(path, "stalled-share") == nullptr) {
+        return false;
+    }
+    g_stalledLookups.fetch_add(1);
+    errno = EIO;
+    return true;
+}
+
+template <typename Fn>
+Fn* Real(const char* name) {
+    return reinterpret_cast<Fn*>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int fstatat(int dir, const char* path, struct stat* st, int flags) noexcept {
+    static auto* const real = Real<int(int, const char*, struct stat*, int)>("fstatat");
+    return Stalls(path) ? -1 : real(dir, path, st, flags);
+}
+
+extern "C" int openat(int dir, const char* path, int flags, ...) {
+    static auto* const real = Real<int(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    return Stalls(path) ? -1 : real(dir, path, flags, mode);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    static auto* const real = Real<int(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    return Stalls(path) ? -1 : real(path, flags, mode);
+}
 
 namespace shucks::files {
 namespace {
@@ -107,6 +165,7 @@ TEST_F(RuntimeFilesTest, LinksAreFollowedOnlyWithinTheFolder) {
     Write(dir_ / "real.wav", "inside");
     fs::create_directory(dir_ / "sub");
     Write(dir_ / "sub" / "deep.wav", "in a subfolder");
+    Write(dir_ / "sub" / "real.wav", "in a subfolder");
     fs::create_directory_symlink(root_, dir_ / "up");
     struct Link {
         const char* name;
@@ -118,6 +177,12 @@ TEST_F(RuntimeFilesTest, LinksAreFollowedOnlyWithinTheFolder) {
         {"relative-out.wav", "../secret.txt", std::nullopt},
         {"through-a-folder-link.wav", "up/secret.txt", std::nullopt},
         {"into-sub.wav", "sub/deep.wav", std::nullopt},
+        // A file of the same name in the folder itself must not be taken
+        // for the one in the subfolder that the link names.
+        {"into-sub-shadowed.wav", "sub/real.wav", std::nullopt},
+        {"sub-round-trip.wav", "sub/../sub/real.wav", std::nullopt},
+        {"sub-and-back.wav", "sub/./../real.wav", "inside"},
+        {"through-a-folder-link-and-back.wav", "up/../real.wav", std::nullopt},
         {"dangling.wav", dir_ / "missing.wav", std::nullopt},
         {"to-the-folder.wav", ".", std::nullopt},
         {"alias.wav", "real.wav", "inside"},
@@ -137,6 +202,31 @@ TEST_F(RuntimeFilesTest, LinksAreFollowedOnlyWithinTheFolder) {
     // Case-blind names reach links too, with the same rule.
     EXPECT_EQ(Read("ALIAS.WAV", kMaxFileBytes, dir_), "inside");
     EXPECT_EQ(Read("OUT.WAV", kMaxFileBytes, dir_), std::nullopt);
+}
+
+// Links onto a share whose lookups hang, under the name and three case
+// variants of it: deciding that they lead out must not look anything up
+// there, or each of them holds the table for as long as the share hangs.
+// The real file under the last variant is still found.
+TEST_F(RuntimeFilesTest, LinksOntoAStalledShareAreRefusedWithoutLookingThere) {
+    const fs::path share = root_ / "stalled-share";
+    fs::create_directories(share / "sub");
+    Write(share / "siren.wav", "outside");
+    fs::create_symlink(share / "siren.wav", dir_ / "siren.wav");
+    fs::create_symlink("../stalled-share/siren.wav", dir_ / "SIREN.WAV");
+    fs::create_symlink(share / "sub" / ".." / "siren.wav", dir_ / "Siren.wav");
+    fs::create_symlink("../stalled-share/sub/../../work/siren.waV", dir_ / "siren.WAV");
+    Write(dir_ / "siren.waV", "inside");
+    fs::create_symlink(share / "siren.wav", dir_ / "waah.wav");
+
+    g_stalledLookups = 0;
+    g_watchStalled = true;
+    const auto siren = Read("siren.wav", kMaxFileBytes, dir_);
+    const auto waah = Read("waah.wav", kMaxFileBytes, dir_);
+    g_watchStalled = false;
+    EXPECT_EQ(siren, "inside");
+    EXPECT_EQ(waah, std::nullopt);
+    EXPECT_EQ(g_stalledLookups.load(), 0);
 }
 
 TEST_F(RuntimeFilesTest, ChainOfLinksWithinTheFolderEndsAtTheHopLimit) {
@@ -247,6 +337,16 @@ TEST_F(RuntimeFilesTest, FilesOverTheLimitAreNotRead) {
     { std::ofstream(dir_ / "huge.wav", std::ios::binary); }
     fs::resize_file(dir_ / "huge.wav", kMaxFileBytes + 1);
     EXPECT_EQ(Read("huge.wav", kMaxFileBytes, dir_), std::nullopt);
+
+    // Told apart from a file that is not there or cannot be read.
+    const Content huge = ReadContent("HUGE.WAV", kMaxFileBytes, dir_);
+    EXPECT_EQ(huge.bytes, std::nullopt);
+    EXPECT_TRUE(huge.tooLarge);
+    EXPECT_TRUE(ReadContent("ten.txt", 9, dir_).tooLarge);
+    EXPECT_FALSE(ReadContent("ten.txt", 10, dir_).tooLarge);
+    EXPECT_FALSE(ReadContent("absent.txt", 9, dir_).tooLarge);
+    fs::create_directory(dir_ / "folder.txt");
+    EXPECT_FALSE(ReadContent("folder.txt", 0, dir_).tooLarge);
 }
 
 // Root reads whatever the permission bits say, so as root `check` runs in a

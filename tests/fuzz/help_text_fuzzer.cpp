@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string text = shucks::windows::BuildHelpText(bytes, limit);
     Require(shucks::windows::IsValidUtf8(text), "the text is not valid UTF-8");
-    Require(!text.empty() || bytes.empty() || bytes == "\xEF\xBB\xBF", "the text vanished");
+    // A byte order mark alone (UTF-8 or UTF-16) is the only file with no text.
+    Require(!text.empty() || bytes.empty() || bytes == "\xEF\xBB\xBF" || bytes == "\xFF\xFE" ||
+                bytes == "\xFE\xFF",
+            "the text vanished");
     if (!text.empty()) {
         Require(text.ends_with("\r\n\r\n"), "the last line is not followed by an empty line");
     }

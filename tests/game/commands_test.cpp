@@ -394,5 +394,78 @@ INSTANTIATE_TEST_SUITE_P(
              }}),
     [](const auto& info) { return info.param.name; });
 
+// "Resume Game" from each state the menus can be used in: before any game it
+// deals a new one exactly as "New Game" does; while paused it only lets the
+// game run on, the deal, board, pending pair and pile as they were.
+struct ResumeCase {
+    std::string name;
+    std::function<void(Commands&)> reach;
+    bool startsAGame;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ResumeGameFrom : public Commands, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ResumeGameFrom, TheMenu) {
+    GetParam().reach(*this);
+    ASSERT_TRUE(Paused());
+    table_->QueueDeal(DealOfRanks({8}));
+    host().ClearEvents();
+    const auto before = TakeSnapshot(game());
+    const GameState was = state();
+    game().GameMenu(2);
+    EXPECT_TRUE(Running());
+    EXPECT_TRUE(game().CanDrag(DragSource::deck()) || state().RemovalPhase != 0);
+    EXPECT_SOUND(game());
+    if (GetParam().startsAGame) {
+        EXPECT_EQ(host().TakeEvents(), kNewGame);
+        EXPECT_EQ(state().GameInProgress, 1);
+        EXPECT_EQ(state().DealCount, 1);
+        EXPECT_EQ(state().CardInHand, 1);
+        EXPECT_EQ(state().DeckRank[1], 8) << "dealt from a fresh shuffle";
+        EXPECT_EQ(controls().Deck.picture, Picture::card(CardOf(8, 0)));
+        return;
+    }
+    EXPECT_TRUE(host().Events().empty());
+    EXPECT_EQ(state().DealCount, was.DealCount);
+    EXPECT_EQ(state().DeckRank[1], was.DeckRank[1]) << "the same deal";
+    // Paused again, the table is exactly as it was before the command.
+    game().KeyPress();
+    EXPECT_TRUE(Paused());
+    EXPECT_UNCHANGED(before, game());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ResumeGameFrom,
+    ::testing::Values(ResumeCase{"NotStarted",
+                                 [](Commands& t) {
+                                     t.Created(DealOfRanks({8}));
+                                     t.game().StartUp();
+                                 },
+                                 true},
+                      ResumeCase{"PausedWithTheFirstCardInHand",
+                                 [](Commands& t) {
+                                     t.Start(DealOfRanks({6}));
+                                     t.game().BackgroundClick();
+                                 },
+                                 false},
+                      ResumeCase{"PausedMidGame",
+                                 [](Commands& t) {
+                                     t.StartPlaced({6, 6, 6}, {0, 1});
+                                     t.game().KeyPress();
+                                 },
+                                 false},
+                      ResumeCase{"PausedWithAPairPending",
+                                 [](Commands& t) {
+                                     t.StartBoard(FacesAround(7, 3, 3, 10));
+                                     t.Discard(9);
+                                     t.game().KeyPress();
+                                 },
+                                 false}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace shucks::test

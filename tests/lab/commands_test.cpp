@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "lab/commands.h"
 #include "lab/parse.h"
@@ -88,7 +90,10 @@ TEST(CommandLine, RefusesBadArgumentsWithAHint) {
          {"deal",         "deal 10000",      "deal -1",        "deal 12x",       "deal 1 2",
           "deal -0",      "deal 007",        "deal +1",        "deal 00",        "deal ''",
           "deal ' 1'",    "stats --jobs 01", "stats --jobs 0", "stats --csv ''", "stats --csv",
-          "solve --move", "replay x",        "--frob",         "frob",           ""}) {
+          "solve --move", "replay x",        "--frob",         "frob",           "",
+          // An option given twice is a mistake, even with the same value.
+          "solve --moves --moves", "stats --jobs 2 --jobs 3", "stats --jobs 2 --jobs 2",
+          "stats --csv /dev/null --csv /dev/null"}) {
         const Output out = RunLab(bad);
         EXPECT_EQ(out.status, 2) << bad;
         EXPECT_EQ(out.text, "") << bad;
@@ -119,7 +124,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.text.find('\n'), version.text.size() - 1) << version.text;
 }
 
-// Output that never reached its file is a failure the caller must see.
+// Output that never reached its file is a failure the caller must see, with
+// the system's reason.
 TEST(CommandLine, ALostOutputIsAnError) {
     const std::string deal = FormatDeal(DealForSeed(4)) + "\n";
     struct Case {
@@ -127,19 +133,30 @@ TEST(CommandLine, ALostOutputIsAnError) {
         std::string input;
     };
     const Case cases[] = {
-        {"deal 1", ""},          {"solve", deal},
-        {"solve --moves", deal}, {"replay", deal + "box 0\n"},
-        {"stats --jobs 4", ""},  {"--help", ""},
+        {"deal 1", ""},          {"solve", deal},          {"solve --moves", deal},
+        {"replay", deal + "box 0\n"}, {"stats --jobs 4", ""}, {"--help", ""},
+        {"help", ""},            {"--version", ""},
     };
     for (const Case& c : cases) {
         const Output out = RunLab(c.arguments + " >/dev/full", c.input);
         EXPECT_EQ(out.status, 2) << c.arguments;
-        EXPECT_NE(out.error.find("shucks-lab: cannot write to standard output"), std::string::npos)
-            << c.arguments << ": " << out.error;
+        EXPECT_EQ(out.error,
+                  "shucks-lab: cannot write to standard output: No space left on device\n")
+            << c.arguments;
     }
+    // Also when the loss comes while the answers are still being written.
+    std::string deals;
+    for (int seed = 0; seed < 400; ++seed) {
+        deals += FormatDeal(DealForSeed(seed)) + "\n";
+    }
+    const Output many = RunLab("solve --moves >/dev/full", deals);
+    EXPECT_EQ(many.status, 2);
+    EXPECT_EQ(many.error, "shucks-lab: cannot write to standard output: No space left on device\n");
 }
 
 // An input that cannot be read is the system's failure, not a refused line.
+// Folders, as a closed standard input would be taken over by any library
+// preloaded into the program (libfaketime opens a file at start-up).
 TEST(CommandLine, AnUnreadableInputIsAnError) {
     struct Case {
         const char* arguments;
@@ -147,7 +164,7 @@ TEST(CommandLine, AnUnreadableInputIsAnError) {
     };
     const Case cases[] = {
         {"solve </", "Is a directory"},
-        {"solve --moves <&-", "Bad file descriptor"},
+        {"solve --moves <.", "Is a directory"},
         {"replay </", "Is a directory"},
     };
     for (const Case& c : cases) {
@@ -159,21 +176,40 @@ TEST(CommandLine, AnUnreadableInputIsAnError) {
     }
 }
 
-TEST(StatsCommand, TheTableFileFailsLoudlyAndNeverWaitsForAReader) {
-    const Output full = RunLab("stats --jobs 4 --csv /dev/full");
-    EXPECT_EQ(full.status, 2);
-    EXPECT_NE(full.error.find("writing /dev/full failed"), std::string::npos) << full.error;
+StatsRequest Request(int jobs, std::optional<std::string> csv) {
+    StatsRequest request;
+    request.jobs = jobs;
+    request.csv = std::move(csv);
+    return request;
+}
 
+TEST(StatsCommand, TheTableFileFailsLoudlyAndNeverWaitsForAReader) {
     const std::string dir = Scratch("fifo");
     const std::string fifo = dir + "/table";
     ASSERT_EQ(
         std::system(
             ("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && mkfifo '" + fifo + "'").c_str()),
         0);
-    const Output lonely = RunLab("stats --csv '" + fifo + "'");
-    EXPECT_EQ(lonely.status, 2);
-    EXPECT_EQ(lonely.text, "");
-    EXPECT_NE(lonely.error.find("it is a FIFO with no reader"), std::string::npos) << lonely.error;
+    struct Case {
+        std::string csv;
+        std::string error;
+        bool summed;  // the table failed only after the summary was written
+    };
+    const Case cases[] = {
+        {"/dev/full", "shucks-lab: writing /dev/full failed: No space left on device\n", true},
+        {fifo, "shucks-lab: cannot write " + fifo + ": it is a FIFO with no reader\n", false},
+        {dir + "/no/such/folder.csv",
+         "shucks-lab: cannot write " + dir + "/no/such/folder.csv: No such file or directory\n",
+         false},
+        {dir, "shucks-lab: cannot write " + dir + ": Is a directory\n", false},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunStats(Request(4, c.csv), out, err), 2) << c.csv;
+        EXPECT_EQ(err.str(), c.error);
+        EXPECT_EQ(out.str().starts_with("deals                      10000"), c.summed) << c.csv;
+    }
 
     // With a reader the FIFO takes the whole table. The reader opens first,
     // non-blocking, so that it is there before the program looks for it.
@@ -207,9 +243,10 @@ TEST(StatsCommand, TheTableFileFailsLoudlyAndNeverWaitsForAReader) {
     EXPECT_EQ(table.substr(0, 20), "seed,verdict,states\n");
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 10001);
 
-    const Output missing = RunLab("stats --csv '" + dir + "/no/such/folder.csv'");
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.error.find("cannot write"), std::string::npos) << missing.error;
+    // The program says the table's loss too, with its reason.
+    const Output full = RunLab("stats --jobs 4 --csv /dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.error, "shucks-lab: writing /dev/full failed: No space left on device\n");
     EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
@@ -314,8 +351,21 @@ TEST(SolveCommand, MovesFollowEachWinAndReplayToAWin) {
 
 TEST(StatsCommand, CountsEverySeedAndWritesTheTable) {
     const std::string csv = Scratch("stats.csv");
-    const Output out = RunLab("stats --jobs 3 --csv '" + csv + "'");
-    ASSERT_EQ(out.status, 0);
+    std::ostringstream summary;
+    std::ostringstream err;
+    std::size_t lastDone = 0;
+    std::size_t total = 0;
+    StatsRequest request = Request(3, csv);
+    request.progress = [&](std::size_t done, std::size_t of) {
+        lastDone = done;
+        total = of;
+    };
+    ASSERT_EQ(RunStats(request, summary, err), 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(total, 10000u);
+    EXPECT_GT(lastDone, 0u);
+    Output out;
+    out.text = summary.str();
     EXPECT_NE(out.text.find("deals                      10000"), std::string::npos) << out.text;
     FILE* file = std::fopen(csv.c_str(), "r");
     ASSERT_NE(file, nullptr);
@@ -323,10 +373,14 @@ TEST(StatsCommand, CountsEverySeedAndWritesTheTable) {
     int rows = 0;
     int wins = 0;
     std::string first;
+    std::string second;
     while (std::fgets(row, sizeof row, file) != nullptr) {
         if (rows == 0) {
             first = row;
-        } else if (std::string(row).find(",win,") != std::string::npos) {
+        } else if (rows == 1) {
+            second = row;
+        }
+        if (rows > 0 && std::string(row).find(",win,") != std::string::npos) {
             ++wins;
         }
         ++rows;
@@ -338,6 +392,11 @@ TEST(StatsCommand, CountsEverySeedAndWritesTheTable) {
     EXPECT_NE(out.text.find("winnable with perfect play " + std::to_string(wins) + " "),
               std::string::npos)
         << out.text;
+    // Seed 0 is its own row, checked against the solver.
+    Solver solver;
+    const Solution zero = solver.Solve(RankDeal::FromCards(DealForSeed(0)));
+    EXPECT_EQ(second, "0," + std::string(zero.won ? "win," : "loss,") +
+                          std::to_string(zero.states) + "\n");
     EXPECT_EQ(RunLab("stats --jobs 0").status, 2);
 }
 

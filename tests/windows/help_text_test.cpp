@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -139,6 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
                     // One stray byte makes the whole file Windows-1252, its UTF-8 included.
                     CodingCase{"MixedFileIsWindows1252", "\xC3\xA9\n\xE9",
                                "\xC3\x83\xC2\xA9" + kEnd + "\xC3\xA9" + kEnd},
+                    // Saved as "Unicode" (little-endian) or big-endian, with the mark.
+                    CodingCase{"Utf16LittleEndian",
+                               std::string("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0x\0", 16),
+                               "caf\xC3\xA9" + kEnd + "x" + kEnd},
+                    CodingCase{"Utf16BigEndian",
+                               std::string("\xFE\xFF" "\0c\0a\0f\0\xE9\0\r\0\n\0x", 16),
+                               "caf\xC3\xA9" + kEnd + "x" + kEnd},
+                    CodingCase{"Utf16SurrogatePair", "\xFF\xFE\x3C\xD8\xCF\xDC",
+                               "\xF0\x9F\x83\x8F" + kEnd},
+                    // A surrogate without its partner, and an odd last byte.
+                    CodingCase{"Utf16Damaged",
+                               std::string("\xFF\xFE\x3C\xD8" "a\0\xCF\xDC" "b", 9),
+                               "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD" + kEnd},
+                    CodingCase{"Utf16OnlyTheMark", "\xFE\xFF", ""},
                     // Decoding never joins or splits lines.
                     CodingCase{"Windows1252LineEnds", "\xE9\r\n\xE8\r\xE0\n",
                                "\xC3\xA9" + kEnd + "\xC3\xA8" + kEnd + "\xC3\xA0" + kEnd}),
@@ -164,6 +179,64 @@ TEST(HelpText, RecognisesOnlyWellFormedUtf8) {
     };
     for (const auto& [bytes, valid] : cases) {
         EXPECT_EQ(IsValidUtf8(bytes), valid) << testing::PrintToString(bytes);
+    }
+}
+
+std::string Utf8Of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+        out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+        out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+std::string Utf16Of(const std::u32string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    const auto put = [&](char32_t unit) {
+        const char hi = static_cast<char>(unit >> 8);
+        const char lo = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    };
+    for (const char32_t c : text) {
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+// A UTF-16 file shows exactly as the same text saved as UTF-8, cut at the
+// same place, whatever its characters take (one code unit or two) and
+// however small the limits.
+TEST(HelpText, Utf16ReadsAsTheSameTextInUtf8) {
+    std::mt19937 gen(11);
+    const char32_t alphabet[] = {U'a', U'\r', U'\n', U'\u00E9', U'\u201C', U'\U0001F0CF'};
+    for (int round = 0; round < 3000; ++round) {
+        std::u32string text(gen() % 40, U' ');
+        for (char32_t& c : text) {
+            c = alphabet[gen() % std::size(alphabet)];
+        }
+        std::string utf8;
+        for (const char32_t c : text) {
+            utf8 += Utf8Of(c);
+        }
+        const std::size_t maxLines = 1 + gen() % 12;
+        const std::size_t maxChars = 1 + gen() % 30;
+        const bool bigEndian = round % 2 != 0;
+        ASSERT_EQ(BuildHelpText(Utf16Of(text, bigEndian), maxLines, maxChars),
+                  BuildHelpText(utf8, maxLines, maxChars))
+            << testing::PrintToString(utf8) << " lines " << maxLines << " chars " << maxChars;
     }
 }
 
