@@ -297,7 +297,14 @@ class Compositor:
         """Starts a Wayland client as the compositor's user with c.env (and
         `env`'s additions); ended when the compositor stops, if still up."""
         full = dict(self.env, **(env or {}))
-        proc = subprocess.Popen(self.command_prefix + list(args), env=full, **kwargs)
+        command = self.command_prefix + list(args)
+        if self.command_prefix and "LD_PRELOAD" in full:
+            # Preloaded into setpriv, a library would start as root: one
+            # that sets up shared state for its children (libfaketime) would
+            # leave it out of the client's reach.
+            command = self.command_prefix + ["env", "LD_PRELOAD=" + full.pop("LD_PRELOAD")] + \
+                list(args)
+        proc = subprocess.Popen(command, env=full, **kwargs)
         self._clients = getattr(self, "_clients", []) + [proc]
         return proc
 
