@@ -188,6 +188,20 @@ class Player:
     def park(self):
         self.screen.move(self.screen.width - 5, self.screen.height - 5)
 
+    def settle(self):
+        """On Wayland the compositor draws the pointer into its output a
+        moment after it moves: until two screenshots agree."""
+        if not self.wayland:
+            return
+        last = [self.screen.grab("_settle")]
+
+        def same():
+            shot = self.screen.grab("_settle")
+            alike = shot.rgb == last[0].rgb
+            last[0] = shot
+            return alike
+        poll("the screen to settle", same, 10, 0.05)
+
     def drag(self, start, end):
         """One press, a few moves, one release: enough motion for the drop
         target to be found, in a single xdotool run."""
@@ -252,7 +266,7 @@ class Player:
             self.fault(shot, f'the title bar of "{title}" reads {said!r}')
         # Right of the title text only the buttons are drawn: each is a
         # separate mark. The close button alone makes one.
-        right = (x + w - 90, y + 2, 88, h - 4)
+        right = (x + w - 70, y + 2, 68, h - 4)
         marks = self.marks(shot, right)
         if marks > 1:
             self.fault(shot, f'the title bar of "{title}" has {marks} buttons (minimise or '
@@ -351,6 +365,7 @@ class Player:
         message box. While the cue plays the screen must be the one from
         before the drag: no drag icon, nothing moved."""
         self.park()
+        self.settle()
         before = self.screen.grab(self.name(f"before-{what}"))
         mark = self.rec.size()
         self.drag(start, end)
@@ -389,11 +404,16 @@ class Player:
 
     # ---- while a cue plays
 
-    def during_cue(self, mark, cue, follower, what):
+    def during_cue(self, mark, cue, follower, what, park=True):
         """Waits for the cue after byte `mark` of the recording to be heard,
         then takes a screenshot; the window that follows the cue must not be
         up yet."""
         self.rec.wait_cue(mark, cue)
+        if self.wayland and park:
+            # A nested compositor draws the pointer into its output: out of
+            # the way, as it was for the screenshots this one is held to.
+            self.park()
+            self.settle()
         time.sleep(0.1)
         before = self.rec.size()
         shot = self.screen.grab(self.name(what))
@@ -421,6 +441,11 @@ class Player:
         """The end-of-game question: its text read and checked, then the
         button `answer` ("Yes" or "No") clicked."""
         wid, g = self.screen.wait_window(title, 30)
+        if self.wayland:
+            # This screenshot is the reference for those taken during the
+            # cue, with the pointer parked.
+            self.park()
+            self.settle()
         shot = self.screen.wait_shot(self.name(name), f'the "{title}" box painted',
                                      lambda s: s.fraction(g[:4], BLANK, 6) < 0.5)
         self.check_dialog(wid, title)
@@ -436,10 +461,12 @@ class Player:
                  for want in ("Yes", "No")}
         if len(found) != 2 or any(len(c) != 1 for c in named.values()):
             raise Failure(f'"{title}" has the buttons {[f[0] for f in found]}, not Yes and No')
+        # What the box covers, with the title bar a compositor draws on it.
+        covered = self.screen.frame(wid)[:4] if self.wayland else g
         self.screen.click(*named[answer][0])
         self.screen.wait_gone(title, 15)
         self.park()
-        return shot, g
+        return shot, covered
 
     def lose(self, blocks, reason, answer, check_cue):
         """Plays a losing line to its end; the last move loses the game. With
@@ -482,7 +509,8 @@ class Player:
         mark = [0]
 
         def while_thanking(g, picture, shown):
-            during = self.during_cue(mark[0], "Thankyou.wav", None, "farewell-during-cue")
+            during = self.during_cue(mark[0], "Thankyou.wav", None, "farewell-during-cue",
+                                     park=False)
             if not self.screen.visible("Shucks!"):
                 self.fault(during, "the farewell window closed before its cue ended")
             x, y, w, _ = picture
@@ -634,17 +662,18 @@ def scenario_win(p):
     for cue in ("Woow1.wav", "applause.wav", "parthorn.wav", "applause.wav"):
         p.cues.append(cue)
     wid, g = p.screen.wait_window(VICTORY, 30)
-    if p.wayland and not p.screen.fills_screen(wid):
-        p.fault(p.screen.grab(p.name("victory-window")),
-                f"the victory window is not maximized: {p.screen.frame(wid)[:4]}")
     # The window answers only once its picture is whole and congrats.wav is
     # over; the recording tells when.
     mark = p.rec.size()
     p.rec.wait_cue(mark, "congrats.wav", 60)
     tiles = (g[0] + 2100 // 15, g[1], 320, 417)
-    assembling = p.during_cue(mark, "congrats.wav", None, "victory-during-cue")
+    assembling = p.during_cue(mark, "congrats.wav", None, "victory-during-cue", park=False)
     p.rec.wait_silence()
     assembled = p.screen.grab(p.name("victory"))
+    if p.wayland:
+        if not p.screen.fills_screen(wid):
+            p.fault(assembled, f"the victory window is not maximized: its area is {g[:4]}")
+        p.check_dialog(wid, VICTORY)
     p.same_as(assembling, assembled, [tiles], "the assembled picture")
     p.cues.append("congrats.wav")
     p.screen.click(*button_centre(g, (4140, 6420, 615, 315)))

@@ -23,29 +23,40 @@ def light(p):
 
 def popups(shot):
     """Menu drop-downs on a screenshot of the table: light rectangles right
-    under the menu bar, where the table is otherwise dark. [(id, geometry)]"""
+    under the menu bar, where the table is otherwise dark. Measured along
+    their top margin and their left one, where no item's text lies.
+    [(id, geometry)]"""
     x = shot.width - 20
     top = next((y for y in range(shot.height) if shot.pixel(x, y) == TABLE), None)
     if top is None:
         return []
+    def runs(y):
+        # Gaps of a few pixels do not end a run: the pointer, which the
+        # compositor draws into its output, may lie across the menu.
+        out, a, last = [], None, None
+        for cx in range(shot.width + 1):
+            on = cx < shot.width and light(shot.pixel(cx, y))
+            if on:
+                if a is None:
+                    a = cx
+                last = cx
+            elif a is not None and (cx - last > 14 or cx == shot.width):
+                if last + 1 - a >= 40:
+                    out.append((a, last + 1))
+                a = None
+        return out
+    # The row of the top margin: the one whose light runs are widest.
+    y = max(range(top, top + 6), key=lambda r: sum(b - a for a, b in runs(r)))
     found = []
-    y = top + 3
-    a = None
-    for cx in range(shot.width + 1):
-        on = cx < shot.width and light(shot.pixel(cx, y))
-        if on and a is None:
-            a = cx
-        elif not on and a is not None:
-            if cx - a >= 40:
-                col = a + 2
-                y0 = top
-                while y0 > 0 and light(shot.pixel(col, y0 - 1)) and y0 > top - 3:
-                    y0 -= 1
-                y1 = y
-                while y1 + 1 < shot.height and light(shot.pixel(col, y1 + 1)):
-                    y1 += 1
-                found.append((1000 + a, (a, y0, cx - a, y1 - y0 + 1, True)))
-            a = None
+    for a, cx in runs(y):
+        col = a + 1
+        y0 = y
+        while y0 > top - 3 and light(shot.pixel(col, y0 - 1)):
+            y0 -= 1
+        y1 = y
+        while y1 + 1 < shot.height and light(shot.pixel(col, y1 + 1)):
+            y1 += 1
+        found.append((1000 + a, (a, y0, cx - a, y1 - y0 + 1, True)))
     return found
 
 
@@ -165,6 +176,8 @@ class SwayScreen(WaylandScreen):
         r, d = v["rect"], v["deco_rect"]
         ox, oy = self.c.origin
         y = r["y"] - d["height"]
+        if y < 0:
+            return None  # above the output: nobody sees it
         return (ox + r["x"], oy + y, r["width"], d["height"])
 
     def decorated(self, wid):
@@ -332,16 +345,49 @@ class MutterScreen(WaylandScreen):
         if not others:
             # Alone on the desktop (the about window at start-up): wherever
             # mutter put it, it is all that differs from the bare desktop.
-            if wid not in self.placed:
+            key = (wid, "alone")
+            if key not in self.placed:
                 found = self._differs_from_bare()
                 if found is None or found[2:] != (fw, fh):
                     return None
-                self.placed[wid] = found[:2]
-            x, y = self.placed[wid]
-            return (x, y, fw, fh, True)
-        self.placed.pop(wid, None)
-        x, y = (self.width - fw) // 2, (self.height - fh) // 2
-        return (ox + max(0, x), oy + max(0, y), fw, fh, True)
+                self.placed[key] = found[:2]
+            x, y = self.placed[key]
+            return (ox + x, oy + y, fw, fh, True)
+        if (fw, fh) == (self.width, self.height):
+            return (ox, oy, fw, fh, True)
+        key = (wid, w["geometry"])
+        if key not in self.placed:
+            found = self._find_frame(fw, fh)
+            if found is None:
+                return None
+            if wid not in self.shown:
+                return (ox + found[0], oy + found[1], fw, fh, True)
+            self.placed[key] = found
+        x, y = self.placed[key]
+        return (ox + x, oy + y, fw, fh, True)
+
+    def _find_frame(self, fw, fh):
+        """Where mutter put a window of frame size fw x fh over the table:
+        Qt's decoration is a one-colour band inside a thin outline, so the
+        frame is where a row of exactly that colour spans its width and a
+        column of it its height."""
+        if self.csd is None:
+            return None
+        bar = self.csd[1]
+        shot = self.grab("_placing")
+        for y in range(1, shot.height - fh + 2):
+            run = 0
+            for x in range(shot.width + 1):
+                if x < shot.width and _near(shot.pixel(x, y), bar, 2):
+                    run += 1
+                    continue
+                if abs(run - (fw - 2)) <= 1:
+                    x0, y0 = x - run - 1, y - 1
+                    if all(_near(shot.pixel(x0 + 1, yy), bar, 2)
+                           for yy in range(y0 + 1, y0 + fh - 1, 4)):
+                        return (x0, y0)
+                run = 0
+        return None
 
     def _differs_from_bare(self, tolerance=24):
         """The bounding box of what differs from the bare desktop (whose
