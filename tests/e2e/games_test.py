@@ -122,8 +122,9 @@ class Recording:
             print(f"{name}: taken inside {cue}")
 
 
-def differs(shot, ref, rect, tolerance=24):
-    """Share of the pixels of rect that differ between two screenshots."""
+def differs(shot, ref, rect, tolerance=24, mask=None):
+    """Share of the pixels of rect that differ between two screenshots; the
+    pixels inside `mask` (x, y, w, h) do not count."""
     x0, y0, w, h = rect
     bad = 0
     for y in range(y0, y0 + h):
@@ -131,6 +132,9 @@ def differs(shot, ref, rect, tolerance=24):
         a = shot.rgb[row:row + 3 * w]
         b = ref.rgb[row:row + 3 * w]
         for i in range(0, 3 * w, 3):
+            if mask and mask[0] <= x0 + i // 3 < mask[0] + mask[2] and \
+                    mask[1] <= y < mask[1] + mask[3]:
+                continue
             if abs(a[i] - b[i]) > tolerance or abs(a[i + 1] - b[i + 1]) > tolerance or \
                     abs(a[i + 2] - b[i + 2]) > tolerance:
                 bad += 1
@@ -404,16 +408,11 @@ class Player:
 
     # ---- while a cue plays
 
-    def during_cue(self, mark, cue, follower, what, park=True):
+    def during_cue(self, mark, cue, follower, what):
         """Waits for the cue after byte `mark` of the recording to be heard,
         then takes a screenshot; the window that follows the cue must not be
         up yet."""
         self.rec.wait_cue(mark, cue)
-        if self.wayland and park:
-            # A nested compositor draws the pointer into its output: out of
-            # the way, as it was for the screenshots this one is held to.
-            self.park()
-            self.settle()
         time.sleep(0.1)
         before = self.rec.size()
         shot = self.screen.grab(self.name(what))
@@ -426,11 +425,20 @@ class Player:
     def fault(self, shot, what):
         self.faults.append(f"{os.path.basename(shot.path)}: {what}")
 
+    def pointer(self):
+        """Where a nested compositor draws the pointer after the last drop
+        (an arrow from its hot spot down and to the right); on X11 no
+        screenshot shows it."""
+        if not self.wayland or self.last_drop is None:
+            return None
+        x, y = self.last_drop
+        return (x - 4, y - 4, 30, 36)
+
     def same_as(self, shot, ref, regions, what, exclude=None):
         for r in regions:
             if exclude and overlaps(r, exclude):
                 continue
-            d = differs(shot, ref, r)
+            d = differs(shot, ref, r, mask=self.pointer())
             if d > 0.01:
                 self.fault(shot, f"{d:.0%} of the region {r} differs from {what} "
                                  f"({os.path.basename(ref.path)})")
@@ -509,8 +517,7 @@ class Player:
         mark = [0]
 
         def while_thanking(g, picture, shown):
-            during = self.during_cue(mark[0], "Thankyou.wav", None, "farewell-during-cue",
-                                     park=False)
+            during = self.during_cue(mark[0], "Thankyou.wav", None, "farewell-during-cue")
             if not self.screen.visible("Shucks!"):
                 self.fault(during, "the farewell window closed before its cue ended")
             x, y, w, _ = picture
@@ -661,13 +668,15 @@ def scenario_win(p):
     during = p.during_cue(p.rec.size(), "applause.wav", VICTORY, "win-during-cue")
     for cue in ("Woow1.wav", "applause.wav", "parthorn.wav", "applause.wav"):
         p.cues.append(cue)
-    wid, g = p.screen.wait_window(VICTORY, 30)
     # The window answers only once its picture is whole and congrats.wav is
-    # over; the recording tells when.
+    # over; the recording tells when. Where finding a window's place takes
+    # a while (Wayland), the screenshot during the cue comes first.
+    poll("the victory window", lambda: p.screen.visible(VICTORY), 30)
     mark = p.rec.size()
     p.rec.wait_cue(mark, "congrats.wav", 60)
+    assembling = p.during_cue(mark, "congrats.wav", None, "victory-during-cue")
+    wid, g = p.screen.wait_window(VICTORY, 30)
     tiles = (g[0] + 2100 // 15, g[1], 320, 417)
-    assembling = p.during_cue(mark, "congrats.wav", None, "victory-during-cue", park=False)
     p.rec.wait_silence()
     assembled = p.screen.grab(p.name("victory"))
     if p.wayland:

@@ -327,10 +327,40 @@ class MutterScreen(WaylandScreen):
         self.placed = {}  # window id -> frame found on screen
         self.csd = None   # (margins, title bar colour) of Qt's decoration
         self.decided = {}  # (window id, its frame's size) -> margins seen
+        self.before = {}   # window id -> screenshot from before it was up
+        self.latest = self.bare
 
     def visible(self, title):
-        return [w["id"] for w in self.requests.windows()
-                if w["title"] == title and w["mapped"]]
+        found = [w["id"] for w in self.requests.windows()
+                 if w["title"] == title and w["mapped"]]
+        for wid in found:
+            # The screen as it was before this window was known to be up.
+            self.before.setdefault(wid, (self.latest, time.monotonic()))
+        return found
+
+    def grab(self, name=None):
+        shot = super().grab(name)
+        self.latest = shot
+        return shot
+
+    def painted(self, wid):
+        """Drawn and still: the frame's area is the same on two screenshots
+        and no longer what it was before the window came up."""
+        if not super().painted(wid):
+            return False
+        before, since = self.before.get(wid, (None, 0))
+        now = self.latest
+        frame = self.frame(wid)
+        # That screenshot may already have shown it, when the window came up
+        # between it and the look at the game's requests: a window still
+        # unchanged after a while is taken as drawn.
+        if before is None or frame is None or time.monotonic() - since > 2:
+            return True
+        x, y, w, h, _ = frame
+        step = 4
+        points = [(px, py) for py in range(y, y + h, step) for px in range(x, x + w, step)]
+        changed = sum(1 for p in points if not _near(before.pixel(*p), now.pixel(*p), 24))
+        return changed > len(points) // 10
 
     def _window(self, wid):
         return next((w for w in self.requests.windows() if w["id"] == wid and w["mapped"]), None)
@@ -444,7 +474,8 @@ class MutterScreen(WaylandScreen):
         x = frame[0] + fw // 4
         rows = range(frame[1] + 2, frame[1] + found[1] - 2)
         answer = found if all(_near(shot.pixel(x, y), bar) for y in rows) else (0, 0, 0, 0)
-        if wid in self.shown:
+        # Only a decoration seen is kept: a window not drawn yet shows none.
+        if wid in self.shown and answer != (0, 0, 0, 0):
             self.decided[key] = answer
         return answer
 
