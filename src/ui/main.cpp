@@ -6,6 +6,11 @@
 #include <QApplication>
 #include <QByteArray>
 
+#include <cerrno>
+#include <cstdio>
+
+#include "files/working_folder.h"
+#include "game/cues.h"
 #include "table_window.h"
 
 namespace {
@@ -34,12 +39,28 @@ void KeepToTheSessionBusThereIs() {
 
 int main(int argc, char** argv) {
     KeepToTheSessionBusThereIs();
+    // The game reads its files from the working directory only, so a player
+    // can start it in a folder of replacements. Started anywhere else it
+    // plays without sound or pictures: one line says why.
+    namespace cue = shucks::cue;
+    if (!shucks::files::HoldsAnyOf({cue::Occupied, cue::WrongBox, cue::Table, cue::BoardStuck,
+                                    cue::KingStuck, cue::QueenStuck, cue::JackStuck, cue::WinWoo,
+                                    cue::Applause, cue::PartyHorn, cue::Congrats, cue::ThankYou,
+                                    "shucks!.hep", "aboutshu.bmp", "artifct.bmp"})) {
+        std::fprintf(stderr,
+                     "%s: the working directory holds none of the game's sounds, pictures "
+                     "or help; it plays without them. Start it in the folder of its files.\n",
+                     program_invocation_short_name);
+    }
     // The menu bar is drawn in the window. Without this the toolkit first asks
     // the session bus for a global menu service, a few milliseconds spent
     // for nothing before the table can appear.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // Qt takes its own options; the game has none.
     QApplication app(argc, argv);
+    // The desktop entry's id: a shell ties the window to its launcher by it
+    // (the app id on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.shucks.Solitaire"));
     shucks::ui::SetProgramIconAfterFirstWindow();
 
     shucks::ui::TableWindow window;

@@ -33,8 +33,8 @@ class Game:
         if self.proc.poll() is not None:
             raise Failure(f"the game ended early with status {self.proc.returncode}")
 
-    def find_menu_bar(self, shot):
-        self.menus = MenuBar(self.screen, shot)
+    def find_menu_bar(self, shot, bar_top=0):
+        self.menus = MenuBar(self.screen, shot, bar_top)
 
     # ---- message boxes
 
@@ -47,20 +47,27 @@ class Game:
         return shot
 
 
-def through_about(screen, game, about_shot, table_shot):
+def through_about(screen, game, about_shot, table_shot, on_about=None, on_table=None):
     """Start-up: the about window alone, then after its OK the table, whose
-    menu bar is then measured. Returns the table's screenshot."""
-    _, g = screen.wait_window("About Shucks", 60)
+    menu bar is then measured. Returns the table's screenshot. on_about and
+    on_table, when given, are called with each window's id and geometry once
+    it is painted."""
+    wid, g = screen.wait_window("About Shucks", 60)
     screen.wait_shot(about_shot, "the about picture", lambda s: s.fraction(g[:4], GREY, 4) < 0.5)
     if screen.visible("Shucks Solitaire"):
         raise Failure("the main window is up before the about window was closed")
+    if on_about is not None:
+        on_about(wid, g)
     screen.click(*button_centre(g, (3720, 4080, 495, 315)))
     screen.wait_gone("About Shucks")
-    screen.wait_window("Shucks Solitaire", 30)
+    wid, _ = screen.wait_window("Shucks Solitaire", 30)
     screen.move(screen.width - 5, screen.height - 5)
     shot = screen.wait_shot(table_shot, "the table",
                             lambda s: s.pixel(s.width - 20, s.height // 2) == TABLE)
-    game.find_menu_bar(shot)
+    g = screen.geometry(wid)
+    if on_table is not None:
+        on_table(wid, g)
+    game.find_menu_bar(shot, g[1] if g else 0)
     return shot
 
 
@@ -71,18 +78,26 @@ def exit_through_farewell(screen, game, farewell_shot):
     through_farewell(screen, game, farewell_shot)
 
 
-def through_farewell(screen, game, farewell_shot, after_ok=None):
+def through_farewell(screen, game, farewell_shot, after_ok=None, fault=None, on_shown=None):
     """The farewell window, however it was reached: over the whole screen,
     its picture, its OK, and the program's end with status 0. after_ok, when
     given, is called with the window's geometry, its picture's rectangle and
-    the screenshot of it right after the OK is clicked."""
+    the screenshot of it right after the OK is clicked. fault, when given,
+    is told of a window that does not fill the screen, and the game goes on;
+    on_shown is called with the window's id before its OK is clicked."""
     wid, g = screen.wait_window("Shucks!", 30)
-    poll("the farewell window to fill the screen",
-         lambda: (screen.geometry(wid) or (0,) * 4)[2:4] == (screen.width, screen.height), 10)
+    try:
+        poll("the farewell window to fill the screen", lambda: fills_screen(screen, wid), 10)
+    except Failure as e:
+        if fault is None:
+            raise
+        fault(screen.grab("farewell-not-maximized"), f"{e}: its area is {screen.geometry(wid)}")
     g = screen.geometry(wid)
     picture = (g[0] + px(1140), g[1], px(6750), px(6900) - 40)
     shot = screen.wait_shot(farewell_shot, "the farewell picture",
                             lambda s: s.fraction(picture, GREY, 4) < 0.5)
+    if on_shown is not None:
+        on_shown(wid)
     screen.click(*button_centre(g, (3360, 6420, 615, 315)))
     if after_ok is not None:
         after_ok(g, picture, shot)
@@ -92,6 +107,14 @@ def through_farewell(screen, game, farewell_shot, after_ok=None):
         raise Failure("the game did not end after the farewell window's OK")
     if status != 0:
         raise Failure(f"the game ended with status {status}")
+
+
+def fills_screen(screen, wid):
+    """The window is maximized: on a bare X server its client area is the
+    whole screen; a compositor may draw a title bar on it (its own test)."""
+    if hasattr(screen, "fills_screen"):
+        return screen.fills_screen(wid)
+    return (screen.geometry(wid) or (0,) * 4)[2:4] == (screen.width, screen.height)
 
 
 def play(screen, game):

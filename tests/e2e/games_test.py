@@ -13,8 +13,15 @@ Some screenshots are taken while a cue plays. SDL's disk driver writes the
 recording in real time, so the recording's length is a clock: each such
 screenshot is checked afterwards to lie inside the cue it was meant for.
 
-Usage: games_test.py SCENARIO GAME LAB DATA_DIR ARTEFACT_DIR
-SCENARIO: win, loss1, loss2, loss3, loss4 or removal."""
+The same games run natively on Wayland, under a compositor nested in an
+Xvfb of its own (compositors.py), with the same real input; there the window
+rules are checked on the way (title bars, the table borderless and
+maximized, the app id), and a close from the compositor ends in one
+farewell.
+
+Usage: games_test.py SCENARIO GAME LAB DATA_DIR ARTEFACT_DIR [PLATFORM]
+SCENARIO: win, loss1, loss2, loss3, loss4, removal, or close (Wayland only).
+PLATFORM: x11 (the default) or a compositor: mutter, sway."""
 
 import glob
 import os
@@ -29,11 +36,13 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cues  # noqa: E402
 import plan  # noqa: E402
+from compositors import Compositor  # noqa: E402
 from e2e_test import Game, check_cues, through_about, through_farewell  # noqa: E402
 from table_view import (ALERT, BLANK, TABLE, box_rect, button_centre, centre,  # noqa: E402
                         deck_rect, discard_rect, find_button, find_buttons, inner, is_blank,
                         px, shows_card)
 from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
+from wayland_screen import WaylandScreen, requests_log, screen_for  # noqa: E402
 
 WIMP = "Wimp Meter"
 UNBELIEVABLE = "Unbelievable"
@@ -43,7 +52,11 @@ WIN_TEXT = "I don't believe it!  Bet you can't win again!"
 # Seeds whose deal gives each ending with the line plan.py proposes; the
 # replay of that line is checked before the game starts, so a change in the
 # shuffle shows up as a clear failure here and not as a stray refusal.
-SEEDS = {"win": 2, "loss1": 382, "loss2": 11, "loss3": 41, "loss4": 13, "removal": 4}
+SEEDS = {"win": 2, "loss1": 382, "loss2": 11, "loss3": 41, "loss4": 13, "removal": 4,
+         "close": 4}
+
+# The desktop entry's id, which a Wayland window carries as its app id.
+APP_ID = "org.shucks.Solitaire"
 
 def by_move(report):
     """The replay's report cut at each "> move" line: [(move, [(kind, rest)])],
@@ -109,8 +122,9 @@ class Recording:
             print(f"{name}: taken inside {cue}")
 
 
-def differs(shot, ref, rect, tolerance=24):
-    """Share of the pixels of rect that differ between two screenshots."""
+def differs(shot, ref, rect, tolerance=24, mask=None):
+    """Share of the pixels of rect that differ between two screenshots; the
+    pixels inside `mask` (x, y, w, h) do not count."""
     x0, y0, w, h = rect
     bad = 0
     for y in range(y0, y0 + h):
@@ -118,6 +132,9 @@ def differs(shot, ref, rect, tolerance=24):
         a = shot.rgb[row:row + 3 * w]
         b = ref.rgb[row:row + 3 * w]
         for i in range(0, 3 * w, 3):
+            if mask and mask[0] <= x0 + i // 3 < mask[0] + mask[2] and \
+                    mask[1] <= y < mask[1] + mask[3]:
+                continue
             if abs(a[i] - b[i]) > tolerance or abs(a[i + 1] - b[i + 1]) > tolerance or \
                     abs(a[i + 2] - b[i + 2]) > tolerance:
                 bad += 1
@@ -145,7 +162,10 @@ class Player:
         self.lab = lab
         self.seed = seed
         self.top = None
+        self.left = 0
         self.cues = []
+        self.wayland = isinstance(screen, WaylandScreen)
+        self.checked_alert = False
         self.n = 0
         self.last_drop = None
         # What the screen showed wrong while a cue played; gathered, so that
@@ -156,17 +176,35 @@ class Player:
         self.n += 1
         return f"{self.n:03d}-{what}"
 
+    def shifted(self, rect):
+        # The table's left edge: 0 on X11, a compositor's border elsewhere.
+        return (rect[0] + self.left,) + tuple(rect[1:])
+
     def box(self, b):
-        return box_rect(b, self.top)
+        return self.shifted(box_rect(b, self.top))
 
     def deck(self):
-        return deck_rect(self.top)
+        return self.shifted(deck_rect(self.top))
 
     def discard(self):
-        return discard_rect(self.top)
+        return self.shifted(discard_rect(self.top))
 
     def park(self):
         self.screen.move(self.screen.width - 5, self.screen.height - 5)
+
+    def settle(self):
+        """On Wayland the compositor draws the pointer into its output a
+        moment after it moves: until two screenshots agree."""
+        if not self.wayland:
+            return
+        last = [self.screen.grab("_settle")]
+
+        def same():
+            shot = self.screen.grab("_settle")
+            alike = shot.rgb == last[0].rgb
+            last[0] = shot
+            return alike
+        poll("the screen to settle", same, 10, 0.05)
 
     def drag(self, start, end):
         """One press, a few moves, one release: enough motion for the drop
@@ -192,11 +230,66 @@ class Player:
 
     # ---- the table at start-up and at a new game
 
-    def start(self):
-        shot = through_about(self.screen, self.game, self.name("about"), self.name("table"))
+    def start(self, new_game=True):
+        def on_table(wid, g):
+            self.left = g[0]
+            self.check_table(wid)
+        shot = through_about(self.screen, self.game, self.name("about"), self.name("table"),
+                             lambda wid, g: self.check_dialog(wid, "About Shucks"), on_table)
         self.top = self.game.menus.top
-        self.new_game_from_menu()
+        if new_game:
+            self.new_game_from_menu()
         return shot
+
+    # ---- the window rules, where a compositor has a say (Wayland)
+
+    def check_table(self, wid):
+        if not self.wayland:
+            return
+        shot = self.screen.grab(self.name("table-window"))
+        if self.screen.decorated(wid):
+            self.fault(shot, "the table has a title bar or border from the compositor")
+        if not self.screen.fills_screen(wid):
+            self.fault(shot, f"the table is not maximized: its area is {self.screen.geometry(wid)[:4]} on a "
+                             f"{self.screen.width}x{self.screen.height} output")
+        if hasattr(self.screen, "app_id") and self.screen.app_id(wid) != APP_ID:
+            self.fault(shot, f"the table's app id is {self.screen.app_id(wid)!r}, not {APP_ID}")
+
+    def check_dialog(self, wid, title):
+        """A secondary window's title bar, where the compositor or the toolkit
+        draws one: its whole title, and no minimise or maximise button."""
+        if not self.wayland:
+            return
+        bar = self.screen.title_bar(wid)
+        if bar is None:
+            return
+        shot = self.screen.grab(self.name("title-bar"))
+        x, y, w, h = bar
+        said = " ".join(shot.read_text((x, y, w, h), 3))
+        if normalise(title) not in normalise(said.replace("“", '"').replace("”", '"')):
+            self.fault(shot, f'the title bar of "{title}" reads {said!r}')
+        # Right of the title text only the buttons are drawn: each is a
+        # separate mark. The close button alone makes one.
+        right = (x + w - 70, y + 2, 68, h - 4)
+        marks = self.marks(shot, right)
+        if marks > 1:
+            self.fault(shot, f'the title bar of "{title}" has {marks} buttons (minimise or '
+                             f"maximise among them)")
+
+    @staticmethod
+    def marks(shot, rect):
+        """Runs of columns in rect holding a pixel far from the rect's own
+        background, gaps of 3 px or more between them."""
+        x0, y0, w, h = rect
+        bg = shot.pixel(x0 + w - 1, y0)
+        runs, last = 0, None
+        for x in range(x0, x0 + w):
+            if any(sum(abs(a - b) for a, b in zip(shot.pixel(x, y), bg)) > 150
+                   for y in range(y0, y0 + h)):
+                if last is None or x - last > 3:
+                    runs += 1
+                last = x
+        return runs
 
     def new_game_from_menu(self):
         self.game.menus.choose("Game", 0, 3)
@@ -276,6 +369,7 @@ class Player:
         message box. While the cue plays the screen must be the one from
         before the drag: no drag icon, nothing moved."""
         self.park()
+        self.settle()
         before = self.screen.grab(self.name(f"before-{what}"))
         mark = self.rec.size()
         self.drag(start, end)
@@ -301,6 +395,9 @@ class Player:
         wid, g = self.screen.wait_window(ALERT, 30)
         shot = self.screen.wait_shot(self.name(what), "the alert painted",
                                      lambda s: s.fraction(g[:4], BLANK, 6) < 0.5)
+        if not self.checked_alert:
+            self.checked_alert = True
+            self.check_dialog(wid, ALERT)
         self.screen.click(*find_button(shot, g))
         self.screen.wait_gone(ALERT, 15)
         self.park()
@@ -328,11 +425,20 @@ class Player:
     def fault(self, shot, what):
         self.faults.append(f"{os.path.basename(shot.path)}: {what}")
 
+    def pointer(self):
+        """Where a nested compositor draws the pointer after the last drop
+        (an arrow from its hot spot down and to the right); on X11 no
+        screenshot shows it."""
+        if not self.wayland or self.last_drop is None:
+            return None
+        x, y = self.last_drop
+        return (x - 4, y - 4, 30, 36)
+
     def same_as(self, shot, ref, regions, what, exclude=None):
         for r in regions:
             if exclude and overlaps(r, exclude):
                 continue
-            d = differs(shot, ref, r)
+            d = differs(shot, ref, r, mask=self.pointer())
             if d > 0.01:
                 self.fault(shot, f"{d:.0%} of the region {r} differs from {what} "
                                  f"({os.path.basename(ref.path)})")
@@ -343,8 +449,14 @@ class Player:
         """The end-of-game question: its text read and checked, then the
         button `answer` ("Yes" or "No") clicked."""
         wid, g = self.screen.wait_window(title, 30)
+        if self.wayland:
+            # This screenshot is the reference for those taken during the
+            # cue, with the pointer parked.
+            self.park()
+            self.settle()
         shot = self.screen.wait_shot(self.name(name), f'the "{title}" box painted',
                                      lambda s: s.fraction(g[:4], BLANK, 6) < 0.5)
+        self.check_dialog(wid, title)
         found = find_buttons(shot, g)
         x, y, w, h = g[:4]
         above = min([r[1] for _, _, r in found], default=y + h) - 2 - y
@@ -357,10 +469,12 @@ class Player:
                  for want in ("Yes", "No")}
         if len(found) != 2 or any(len(c) != 1 for c in named.values()):
             raise Failure(f'"{title}" has the buttons {[f[0] for f in found]}, not Yes and No')
+        # What the box covers, with the title bar a compositor draws on it.
+        covered = self.screen.frame(wid)[:4] if self.wayland else g
         self.screen.click(*named[answer][0])
         self.screen.wait_gone(title, 15)
         self.park()
-        return shot, g
+        return shot, covered
 
     def lose(self, blocks, reason, answer, check_cue):
         """Plays a losing line to its end; the last move loses the game. With
@@ -411,7 +525,8 @@ class Player:
             self.same_as(during, shown, [(x, y, w, px(6300))], "the farewell picture")
 
         mark[0] = self.rec.size()
-        through_farewell(self.screen, self.game, self.name("farewell"), while_thanking)
+        through_farewell(self.screen, self.game, self.name("farewell"), while_thanking,
+                         self.fault, lambda wid: self.check_dialog(wid, "Shucks!"))
         self.cues.append("Thankyou.wav")
 
 
@@ -553,15 +668,21 @@ def scenario_win(p):
     during = p.during_cue(p.rec.size(), "applause.wav", VICTORY, "win-during-cue")
     for cue in ("Woow1.wav", "applause.wav", "parthorn.wav", "applause.wav"):
         p.cues.append(cue)
-    wid, g = p.screen.wait_window(VICTORY, 30)
     # The window answers only once its picture is whole and congrats.wav is
-    # over; the recording tells when.
+    # over; the recording tells when. Where finding a window's place takes
+    # a while (Wayland), the screenshot during the cue comes first.
+    poll("the victory window", lambda: p.screen.visible(VICTORY), 30)
     mark = p.rec.size()
     p.rec.wait_cue(mark, "congrats.wav", 60)
-    tiles = (g[0] + 2100 // 15, g[1], 320, 417)
     assembling = p.during_cue(mark, "congrats.wav", None, "victory-during-cue")
+    wid, g = p.screen.wait_window(VICTORY, 30)
+    tiles = (g[0] + 2100 // 15, g[1], 320, 417)
     p.rec.wait_silence()
     assembled = p.screen.grab(p.name("victory"))
+    if p.wayland:
+        if not p.screen.fills_screen(wid):
+            p.fault(assembled, f"the victory window is not maximized: its area is {g[:4]}")
+        p.check_dialog(wid, VICTORY)
     p.same_as(assembling, assembled, [tiles], "the assembled picture")
     p.cues.append("congrats.wav")
     p.screen.click(*button_centre(g, (4140, 6420, 615, 315)))
@@ -587,6 +708,21 @@ def scenario_win(p):
     p.farewell()
 
 
+def scenario_close(p):
+    """The table closed by the compositor, as its close shortcut does: one
+    farewell, and after its OK the program ends with status 0."""
+    if not p.wayland:
+        raise Failure("the close scenario is for a compositor")
+    p.start(new_game=False)
+    table = p.screen.visible("Shucks Solitaire")[0]
+    p.screen.close(table)
+    p.farewell()
+    # The program is gone; nothing else was shown on the way.
+    extra = [t for t in ("Shucks!", ALERT, WIMP) if p.screen.visible(t)]
+    if extra:
+        raise Failure(f"after the farewell these were still up: {extra}")
+
+
 SCENARIOS = {
     "win": scenario_win,
     "loss1": lambda p: scenario_loss(p, 1),
@@ -594,11 +730,59 @@ SCENARIOS = {
     "loss3": lambda p: scenario_loss(p, 3),
     "loss4": lambda p: scenario_loss(p, 4),
     "removal": scenario_removal,
+    "close": scenario_close,
 }
+
+
+def play_on_x11(scenario, game_bin, lab_bin, run_dir, out, seed):
+    recording = Recording(os.path.join(out, "cues.raw"))
+    with Xvfb("1024x768x24") as x:
+        screen = Screen(x.display, out)
+        env = dict(screen.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
+                   SDL_DISKAUDIOFILE=recording.path, **plan.pinned_clock_env(seed))
+        with open(os.path.join(out, "game.log"), "w") as log:
+            proc = subprocess.Popen([game_bin], cwd=run_dir, env=env, stdout=log,
+                                    stderr=subprocess.STDOUT)
+            player = Player(screen, Game(screen, proc), recording, plan.Lab(lab_bin), seed)
+            try:
+                SCENARIOS[scenario](player)
+            finally:
+                stop(proc)
+    return player, recording
+
+
+def play_on_wayland(kind, scenario, game_bin, lab_bin, data_dir, out, seed):
+    with Compositor(kind, (1024, 768), log_dir=out) as c:
+        # The compositor's user writes the recording and reads the files.
+        run_dir = c.user_dir("run", data_dir)
+        recording = Recording(os.path.join(c.user_dir("audio"), "cues.raw"))
+        log_path = os.path.join(out, "game.log")
+        extra, requests = requests_log(log_path)
+        screen = screen_for(c, out, requests)
+        env = dict(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording.path,
+                   **plan.pinned_clock_env(seed), **extra)
+        # Qt's Wayland plugin keeps allocations of libwayland-client, and of a
+        # library it unloads before the leak check can name it, to the end
+        # of the process. Leaks of our own are the X11 tests' and the soak's
+        # to find; here only the exit status counts.
+        env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":detect_leaks=0"
+        with open(log_path, "w") as log:
+            proc = c.popen([game_bin], cwd=run_dir, env=env, stdout=log,
+                           stderr=subprocess.STDOUT)
+            player = Player(screen, Game(screen, proc), recording, plan.Lab(lab_bin), seed)
+            try:
+                SCENARIOS[scenario](player)
+            finally:
+                stop(proc)
+                if os.path.exists(recording.path):
+                    shutil.copy(recording.path, os.path.join(out, "cues.raw"))
+                    recording.path = os.path.join(out, "cues.raw")
+    return player, recording
 
 
 def main():
     scenario, game_bin, lab_bin, data_dir, out = sys.argv[1:6]
+    platform = sys.argv[6] if len(sys.argv) > 6 else "x11"
     game_bin, lab_bin, data_dir, out = (os.path.abspath(p)
                                         for p in (game_bin, lab_bin, data_dir, out))
     shutil.rmtree(out, ignore_errors=True)
@@ -607,34 +791,25 @@ def main():
     started = time.monotonic()
     seed = SEEDS[scenario]
     try:
-        run_dir = os.path.join(work, "run")
-        shutil.copytree(data_dir, run_dir)
-        recording = Recording(os.path.join(out, "cues.raw"))
-        with Xvfb("1024x768x24") as x:
-            screen = Screen(x.display, out)
-            env = dict(screen.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
-                       SDL_DISKAUDIOFILE=recording.path, **plan.pinned_clock_env(seed))
-            with open(os.path.join(out, "game.log"), "w") as log:
-                proc = subprocess.Popen([game_bin], cwd=run_dir, env=env, stdout=log,
-                                        stderr=subprocess.STDOUT)
-                player = Player(screen, Game(screen, proc), recording, plan.Lab(lab_bin), seed)
-                try:
-                    SCENARIOS[scenario](player)
-                finally:
-                    stop(proc)
+        if platform == "x11":
+            run_dir = os.path.join(work, "run")
+            shutil.copytree(data_dir, run_dir)
+            player, recording = play_on_x11(scenario, game_bin, lab_bin, run_dir, out, seed)
+        else:
+            player, recording = play_on_wayland(platform, scenario, game_bin, lab_bin, data_dir,
+                                                out, seed)
         waves = {os.path.basename(f): cues.load_wave(f) for f in glob.glob(f"{data_dir}/*.wav")}
         check_cues(recording.path, data_dir, player.cues)
         recording.check_grabs(waves)
         if player.faults:
-            raise Failure("the screen was wrong while a cue played:\n  " +
-                          "\n  ".join(player.faults))
+            raise Failure("the screen was wrong:\n  " + "\n  ".join(player.faults))
     except (Failure, plan.PlanError) as e:
         print(f"FAILED: {e}\nArtefacts in {out}", file=sys.stderr)
         return 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print(f"{scenario} (seed {seed}) played through in {time.monotonic() - started:.1f} s; "
-          f"artefacts in {out}")
+    print(f"{scenario} (seed {seed}) played through on {platform} in "
+          f"{time.monotonic() - started:.1f} s; artefacts in {out}")
     return 0
 
 

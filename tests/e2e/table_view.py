@@ -117,33 +117,39 @@ class MenuBar:
 
     NAMES = ["Game", "About", "Help", "Sound"]
 
-    def __init__(self, screen, shot):
+    def __init__(self, screen, shot, bar_top=0):
+        """bar_top: where the table's window begins on screen (below a title
+        bar that a compositor draws)."""
         self.screen = screen
+        self.bar_top = bar_top
         x = shot.width - 20
-        top = next(y for y in range(shot.height) if shot.pixel(x, y) == TABLE)
-        if not 10 <= top <= 60:
-            raise Failure(f"menu bar height {top} px")
-        bg = shot.pixel(x, top // 2)
+        top = next(y for y in range(bar_top, shot.height) if shot.pixel(x, y) == TABLE)
+        if not 10 <= top - bar_top <= 60:
+            raise Failure(f"menu bar height {top - bar_top} px")
+        bg = shot.pixel(x, (bar_top + top) // 2)
         groups = []
         for cx in range(shot.width):
             if not any(sum(abs(a - b) for a, b in zip(shot.pixel(cx, y), bg)) > 60
-                       for y in range(2, top - 2)):
+                       for y in range(bar_top + 2, top - 2)):
                 continue
             if groups and cx - groups[-1][1] <= 8:
                 groups[-1][1] = cx
             else:
                 groups.append([cx, cx])
+        # A compositor's border at the window's sides is a thin line, no title.
+        groups = [g for g in groups if g[1] - g[0] >= 4]
         if len(groups) != len(self.NAMES):
             raise Failure(f"expected the menu titles {self.NAMES}, found text at {groups}")
         self.top = top
         self.spans = dict(zip(self.NAMES, groups))
-        self.titles = {n: ((a + b) // 2, top // 2) for n, (a, b) in self.spans.items()}
+        self.titles = {n: ((a + b) // 2, (bar_top + top) // 2)
+                       for n, (a, b) in self.spans.items()}
         self.items = []
 
     def enabled(self, shot):
         """True when every title is drawn in black, False when all are greyed,
         None for anything between."""
-        dark = [shot.darkest((a, 2, b - a + 1, self.top - 4)) < 100
+        dark = [shot.darkest((a, self.bar_top + 2, b - a + 1, self.top - self.bar_top - 4)) < 100
                 for a, b in self.spans.values()]
         if all(dark):
             return True

@@ -32,10 +32,32 @@ def poll(what, probe, timeout, interval=0.05):
         time.sleep(interval)
 
 
+# The displays the tests' X servers may take, as "FIRST-LAST" (both
+# included). Unset, each server takes the lowest free display; on a machine
+# shared with other people's servers, a range of displays nobody else uses
+# keeps the tests off theirs.
+DISPLAYS_VARIABLE = "SHUCKS_X_DISPLAYS"
+
+
+def display_range(value):
+    """The display numbers a SHUCKS_X_DISPLAYS value names, or None when it
+    is unset or empty (any free display)."""
+    if not value:
+        return None
+    first, dash, last = value.partition("-")
+    if not (first.isdigit() and (not dash or last.isdigit())):
+        raise Failure(f"{DISPLAYS_VARIABLE}={value!r}: expected FIRST-LAST, e.g. 100-199")
+    first, last = int(first), int(last) if dash else int(first)
+    if last < first:
+        raise Failure(f"{DISPLAYS_VARIABLE}={value!r}: the range is empty")
+    return range(first, last + 1)
+
+
 class Xvfb:
-    """A private X server. Xvfb picks a free display itself and reports its
-    number once it accepts connections, so servers started together never
-    collide."""
+    """A private X server. Xvfb reports its display number once it accepts
+    connections; it picks a free one itself, or the test tries the numbers of
+    SHUCKS_X_DISPLAYS in turn (a taken one makes that server give up at
+    once), so servers started together never collide."""
 
     def __init__(self, size="1024x768x24"):
         self.size = size
@@ -43,32 +65,47 @@ class Xvfb:
         self.display = None
 
     def __enter__(self):
+        numbers = display_range(os.environ.get(DISPLAYS_VARIABLE))
+        for number in numbers if numbers is not None else [None]:
+            if number is not None and (os.path.exists(f"/tmp/.X{number}-lock") or
+                                       os.path.exists(f"/tmp/.X11-unix/X{number}")):
+                continue
+            proc, display = self._start(number)
+            if display is not None:
+                self.proc, self.display = proc, display
+                return self
+        if numbers is None:
+            raise Failure("no X server could be started")
+        raise Failure(f"no X server could be started on a display of "
+                      f"{DISPLAYS_VARIABLE}={os.environ[DISPLAYS_VARIABLE]}")
+
+    def _start(self, number):
         # -noreset: the server otherwise resets itself whenever its last
         # client leaves (every xdotool call is a client), and a program
         # connecting during a reset is turned away.
         read_end, write_end = os.pipe()
         proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp",
+            ["Xvfb"] + ([f":{number}"] if number is not None else []) +
+            ["-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp",
              "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
-        number = b""
+        reported = b""
         deadline = time.monotonic() + 10
         try:
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
+            while not reported.endswith(b"\n") and time.monotonic() < deadline:
                 ready, _, _ = select.select([read_end], [], [], 0.1)
                 if ready:
                     chunk = os.read(read_end, 16)
                     if not chunk:
                         break
-                    number += chunk
+                    reported += chunk
         finally:
             os.close(read_end)
-        if not number.strip().isdigit():
+        if not reported.strip().isdigit():
             stop(proc)
-            raise Failure("no X server could be started")
-        self.proc, self.display = proc, ":" + number.strip().decode()
-        return self
+            return None, None
+        return proc, ":" + reported.strip().decode()
 
     def __exit__(self, *exc):
         if self.proc is not None:

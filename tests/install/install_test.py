@@ -5,17 +5,21 @@
 `cmake --install` of the build into a scratch DESTDIR, once at its configured
 prefix and once moved with --prefix: the files of a Unix install, the desktop
 entry (naming the moved paths) and metainfo validated, the manual pages
-linted.
+linted and their one-line summaries read as `whatis` reads them. Once more
+for real into a scratch prefix, where the command on the PATH is started from
+a home folder that holds none of the game's files: it plays with the
+installed ones, and the game itself started there says so once.
 
 The Debian package: built by dpkg-buildpackage from a scratch copy of the
 source tree, checked by lintian (any error or warning fails), its fields and
 dependencies read, unpacked into a scratch root with the games layout, and
-the game started once from there as its desktop entry starts it, on a
-private X server.
+the game started once from there in the folder its desktop entry names, on a
+private X server, its window class the one the desktop entry names.
 
 Usage: install_test.py SOURCE_DIR BUILD_DIR PREFIX DATA_DIR ARTEFACT_DIR"""
 
 import glob
+import gzip
 import os
 import re
 import shutil
@@ -23,6 +27,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
@@ -30,20 +35,28 @@ from e2e_test import Game, exit_through_farewell, through_about  # noqa: E402
 from xdrive import Failure, Screen, Xvfb, stop  # noqa: E402
 
 APP_ID = "org.shucks.Solitaire"
+# The X11 window class the desktop entry ties its launcher to.
+WM_CLASS = "shucks-solitaire"
+# What the game says, once, when started in a folder without its files.
+NO_FILES = "the working directory holds none of the game's"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 MAN_PAGES = ("shucks-solitaire.6", "shucks-lab.6")
 # What the game links against, by the Debian package that ships it, and what
 # it loads by name at run time (SDL for the cues, the font its cards use).
 LINKED_PACKAGES = ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6")
-LOADED_PACKAGES = ("libsdl2-2.0-0", "fonts-dejavu-core")
+LOADED_PACKAGES = ("libsdl2-2.0-0", "fonts-dejavu-core", "qt6-qpa-plugins")
+# Without a platform plugin Qt cannot start at all; libqt6gui6 only
+# recommends the package that has them.
+RECOMMENDED_PACKAGES = ("qt6-wayland",)
 
 
 class Layout:
     """Where one kind of install puts things, relative to its prefix."""
 
-    def __init__(self, prefix, bindir, datadir, man_suffix):
+    def __init__(self, prefix, bindir, programdir, datadir, man_suffix):
         self.prefix = prefix
         self.bindir = bindir
+        self.programdir = programdir
         self.datadir = datadir
         self.man_suffix = man_suffix
 
@@ -77,15 +90,54 @@ def desktop_entry(path):
     return fields
 
 
+UNIX = Layout(None, "bin", "lib/shucks-solitaire", "share/shucks-solitaire", "")
+DEBIAN = Layout("/usr", "games", "lib/games/shucks-solitaire", "share/games/shucks-solitaire",
+                ".gz")
+
+
+def at(layout, prefix):
+    return Layout(prefix, layout.bindir, layout.programdir, layout.datadir, layout.man_suffix)
+
+
+def check_command(path, data, program):
+    """The command on the PATH: a shell script that changes to the data
+    folder and runs the program (both absolute paths), passing its arguments
+    on."""
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8", "replace")
+    if not text.startswith("#!/bin/sh\n"):
+        raise Failure(f"{path} is not a shell script: {text[:40]!r}")
+    lines = [line for line in text.splitlines() if line and not line.startswith("#")]
+    want = [f"cd '{data}' || exit 1", f"exec '{program}' \"$@\""]
+    if lines != want:
+        raise Failure(f"{path} runs {lines}, expected {want}")
+    run("sh", "-n", path)
+
+
 def check_layout(root, layout, data_dir):
     """The files of an install under root + prefix in the given layout;
-    returns the program and the working directory the desktop entry names,
-    both inside root."""
+    returns the command on the PATH, the program and the working directory
+    the desktop entry names, all inside root."""
     usr = root + layout.prefix
-    for program in ("shucks-solitaire", "shucks-lab"):
-        path = os.path.join(usr, layout.bindir, program)
+    command = os.path.join(usr, layout.bindir, "shucks-solitaire")
+    program = os.path.join(usr, layout.programdir, "shucks-solitaire")
+    for path in (command, program, os.path.join(usr, layout.bindir, "shucks-lab")):
         if not os.access(path, os.X_OK):
             raise Failure(f"{path} missing or not executable")
+    with open(program, "rb") as f:
+        if f.read(4) != b"\x7fELF":
+            raise Failure(f"{program} is not the game's program")
+    check_command(command, os.path.join(layout.prefix, layout.datadir),
+                  os.path.join(layout.prefix, layout.programdir, "shucks-solitaire"))
+    readme = os.path.join(usr, "share", "doc", "shucks-solitaire", "README.md")
+    readme = readme if os.path.isfile(readme) else readme + ".gz"
+    if not os.path.isfile(readme):
+        raise Failure(f"{readme} missing")
+    with (gzip.open if readme.endswith(".gz") else open)(readme, "rt", encoding="utf-8") as f:
+        doc = f.read()
+    headings = re.findall(r"^## (.*)$", doc, re.M)
+    if headings != ["How to play", "The run-time files", "Large displays", "The lab"]:
+        raise Failure(f"the installed README has the sections {headings}")
     share = os.path.join(usr, layout.datadir)
     shipped = sorted(os.listdir(data_dir))
     installed = sorted(os.listdir(share)) if os.path.isdir(share) else []
@@ -115,14 +167,28 @@ def check_layout(root, layout, data_dir):
     entry = desktop_entry(desktop)
     expect = {"Exec": os.path.join(layout.prefix, layout.bindir, "shucks-solitaire"),
               "Icon": APP_ID,
-              "Path": os.path.join(layout.prefix, layout.datadir)}
+              "Path": os.path.join(layout.prefix, layout.datadir),
+              "StartupWMClass": WM_CLASS}
     for key, value in expect.items():
         if entry.get(key) != value:
             raise Failure(f"desktop entry {key}={entry.get(key)!r}, expected {value!r}")
-    with open(metainfo, encoding="utf-8") as f:
-        if f"<launchable type=\"desktop-id\">{APP_ID}.desktop</launchable>" not in f.read():
-            raise Failure("the metainfo does not launch the desktop entry")
-    return root + entry["Exec"], root + entry["Path"]
+    check_metainfo(metainfo)
+    return root + entry["Exec"], program, root + entry["Path"]
+
+
+def check_metainfo(path):
+    meta = ElementTree.parse(path).getroot()
+    launch = [e.text for e in meta.findall("launchable[@type='desktop-id']")]
+    if launch != [APP_ID + ".desktop"]:
+        raise Failure(f"the metainfo launches {launch}, not {APP_ID}.desktop")
+    binaries = sorted(e.text for e in meta.findall("provides/binary"))
+    if binaries != ["shucks-lab", "shucks-solitaire"]:
+        raise Failure(f"the metainfo provides the binaries {binaries}")
+    # The messages call the player names ("Moron ALERT Box", "Wimp Meter"):
+    # a rating that says nothing of it would not be honest.
+    rating = {e.get("id"): e.text for e in meta.findall("content_rating/content_attribute")}
+    if rating.get("language-humor") != "mild" or rating.get("language-profanity") != "mild":
+        raise Failure(f"the content rating {rating} leaves out the messages' mild insults")
 
 
 def lint_man_pages(usr):
@@ -131,20 +197,44 @@ def lint_man_pages(usr):
         out = run("mandoc", "-T", "lint", "-W", "warning", path)
         if out.strip():
             raise Failure(f"mandoc finds fault with {page}:\n{out}")
+        check_summary(path)
 
 
-def cmake_installs(build, prefix, data_dir, scratch):
+def check_summary(path):
+    """The NAME line as whatis and apropos show it: man-db's reader drops
+    troff's special characters there, so the line must be plain text."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    name = lines[lines.index(".SH NAME") + 1]
+    plain = name.replace("\\-", "-")
+    if "\\" in plain or not plain.isascii():
+        raise Failure(f"the NAME line of {path} is not plain text: {name!r}")
+    shown = run("lexgrog", path).strip()
+    if shown != f'{path}: "{plain}"':
+        raise Failure(f"whatis would show {shown!r}, not {plain!r}")
+
+
+def cmake_installs(build, prefix, data_dir, scratch, out):
     dest = os.path.join(scratch, "dest")
     run("cmake", "--install", build, env=dict(os.environ, DESTDIR=dest))
-    check_layout(dest, Layout(prefix, "bin", "share/shucks-solitaire", ""), data_dir)
+    check_layout(dest, at(UNIX, prefix), data_dir)
     lint_man_pages(dest + prefix)
-    print(f"installed under {dest}{prefix}: layout, desktop entry, metainfo, manual pages good")
+    print(f"installed under {dest}{prefix}: layout, command, desktop entry, metainfo, "
+          f"README, manual pages good")
 
     # Another system's prefix, chosen only at install time.
     moved, other = os.path.join(scratch, "moved"), "/opt/shucks-solitaire"
     run("cmake", "--install", build, "--prefix", other, env=dict(os.environ, DESTDIR=moved))
-    check_layout(moved, Layout(other, "bin", "share/shucks-solitaire", ""), data_dir)
-    print(f"installed with --prefix {other}: the desktop entry follows it")
+    check_layout(moved, at(UNIX, other), data_dir)
+    print(f"installed with --prefix {other}: the command and the desktop entry follow it")
+
+    # For real, where the paths the command names exist.
+    real = os.path.join(scratch, "real")
+    run("cmake", "--install", build, "--prefix", real)
+    command, program, _ = check_layout("", at(UNIX, real), data_dir)
+    home = os.path.join(scratch, "home")
+    os.makedirs(home)
+    from_home(os.path.dirname(command), program, home, os.path.join(out, "from-home"))
 
 
 def copy_source(source, dest):
@@ -207,7 +297,7 @@ def check_package(changes):
         raise Failure(f"the build made {sorted(debs)}")
     deb = debs["shucks-solitaire"]
     fields = {k: run("dpkg-deb", "-f", deb, k).strip()
-              for k in ("Package", "Architecture", "Depends", "Section")}
+              for k in ("Package", "Architecture", "Depends", "Recommends", "Section")}
     print(f"package {os.path.basename(deb)}: " +
           "; ".join(f"{k}: {v}" for k, v in fields.items()))
     if fields["Section"] != "games":
@@ -216,28 +306,74 @@ def check_package(changes):
     for name in LINKED_PACKAGES + LOADED_PACKAGES:
         if name not in depends:
             raise Failure(f"Depends lacks {name}: {fields['Depends']}")
+    recommends = {re.split(r"[\s(]", d.strip())[0] for d in fields["Recommends"].split(",")}
+    for name in RECOMMENDED_PACKAGES:
+        if name not in recommends:
+            raise Failure(f"Recommends lacks {name}: {fields['Recommends']}")
     if "/usr/lib/debug/.build-id/" not in run("dpkg-deb", "-c",
                                               debs["shucks-solitaire-dbgsym"]):
         raise Failure("the -dbgsym package holds no debugging symbols")
     return deb
 
 
-def start_installed(game_bin, workdir, out):
-    """The unpacked game, started in the folder its desktop entry names,
-    through its about window and out through the farewell window."""
+def play_once(command, cwd, out, env=None, whole=True):
+    """One run of the game from start-up through the farewell: the about
+    window with its picture, the table, Game > Exit Game, status 0; or, not
+    whole, only until the about window is up. Returns what the program wrote
+    on standard error and its table's WM_CLASS."""
+    os.makedirs(out, exist_ok=True)
     with Xvfb("1024x768x24") as x:
         screen = Screen(x.display, out)
         env = dict(screen.env, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk",
-                   SDL_DISKAUDIOFILE=os.path.join(out, "cues.raw"))
-        with open(os.path.join(out, "game.log"), "w") as log:
-            proc = subprocess.Popen([game_bin], cwd=workdir, env=env, stdout=log,
-                                    stderr=subprocess.STDOUT)
+                   SDL_DISKAUDIOFILE=os.path.join(out, "cues.raw"), **(env or {}))
+        errors = os.path.join(out, "stderr.txt")
+        with open(errors, "w") as err:
+            proc = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=err)
             try:
                 game = Game(screen, proc)
-                through_about(screen, game, "01-about", "02-table")
-                exit_through_farewell(screen, game, "03-farewell")
+                wm_class = ""
+                if whole:
+                    through_about(screen, game, "01-about", "02-table")
+                    wid, _ = screen.wait_window("Shucks Solitaire")
+                    wm_class = screen.run("xprop", "-id", str(wid), "WM_CLASS")
+                    exit_through_farewell(screen, game, "03-farewell")
+                else:
+                    screen.wait_window("About Shucks", 60)
+                    game.alive()
             finally:
                 stop(proc)
+    with open(errors, errors="replace") as f:
+        return f.read(), re.findall(r'"([^"]*)"', wm_class)
+
+
+def from_home(bindir, program, home, out):
+    """`shucks-solitaire` from the PATH, started in a home folder without the
+    game's files, plays with the installed ones (through_about checks the
+    about picture) and says nothing of missing files; the program itself
+    started there says so exactly once."""
+    path = dict(PATH=bindir + os.pathsep + os.environ.get("PATH", ""), HOME=home)
+    said, _ = play_once(["shucks-solitaire"], home, os.path.join(out, "command"), path)
+    if NO_FILES in said:
+        raise Failure(f"started by its command from {home}, the game misses its files: {said}")
+    said, _ = play_once([program], home, os.path.join(out, "program"), dict(HOME=home), False)
+    if said.count(NO_FILES) != 1:
+        raise Failure(f"started in {home}, the game should say once that its files are not "
+                      f"there; it said: {said!r}")
+    print(f"from {home}: the command found the installed files; the program alone said: "
+          f"{said.strip()}")
+
+
+def start_installed(program, workdir, out):
+    """The unpacked game, started in the folder its desktop entry names,
+    through its about window and out through the farewell window; its window
+    class is the one the desktop entry names."""
+    said, wm_class = play_once([program], workdir, out)
+    if wm_class != [WM_CLASS, WM_CLASS]:
+        raise Failure(f"the table's WM_CLASS is {wm_class}, the desktop entry's "
+                      f"StartupWMClass {WM_CLASS}")
+    if NO_FILES in said:
+        raise Failure(f"in {workdir} the game misses its files: {said}")
 
 
 def main():
@@ -247,7 +383,7 @@ def main():
     os.makedirs(out)
     scratch = tempfile.mkdtemp(prefix="shucks-install-")
     try:
-        cmake_installs(build, prefix, data_dir, scratch)
+        cmake_installs(build, prefix, data_dir, scratch, out)
 
         changes = build_package(source, os.path.join(scratch, "pkg"), out)
         lintian(changes, out)
@@ -256,9 +392,8 @@ def main():
 
         root = os.path.join(scratch, "root")
         run("dpkg-deb", "-x", deb, root)
-        debian = Layout("/usr", "games", "share/games/shucks-solitaire", ".gz")
-        game_bin, workdir = check_layout(root, debian, data_dir)
-        start_installed(game_bin, workdir, out)
+        _, program, workdir = check_layout(root, DEBIAN, data_dir)
+        start_installed(program, workdir, os.path.join(out, "package"))
         print("the unpacked game started, showed its about window and exited with status 0")
     except Failure as e:
         print(f"FAILED: {e}\nArtefacts in {out}", file=sys.stderr)
