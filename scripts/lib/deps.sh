@@ -5,7 +5,7 @@
 # Needed to build and start the game.
 RUN_PACKAGES=(
   cmake g++ ninja-build pkgconf
-  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libxcb1-dev libwayland-dev
   libsdl2-dev
   fonts-dejavu-core
   qt6-wayland

@@ -13,6 +13,10 @@
 #if SHUCKS_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
+#if SHUCKS_HAVE_WAYLAND
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
+#endif
 
 #include "windows/dialogs.h"
 
@@ -65,6 +69,27 @@ void OfferOnlyOwnFunctions(QWidget* w) {
 }
 #endif
 
+#if SHUCKS_HAVE_WAYLAND
+wl_display* WaylandDisplay() {
+    if (qGuiApp == nullptr || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return nullptr;
+    }
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native != nullptr
+               ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+               : nullptr;
+}
+
+// Returns once the compositor has handled every request sent before (the
+// buffers just committed among them). The answer comes on a queue of our
+// own, so that none of the toolkit's Wayland handlers runs in here.
+void RoundTrip(wl_display* display) {
+    wl_event_queue* queue = wl_display_create_queue(display);
+    wl_display_roundtrip_queue(display, queue);
+    wl_event_queue_destroy(queue);
+}
+#endif
+
 class DialogKeeper final : public QObject {
   public:
     using QObject::QObject;
@@ -112,14 +137,6 @@ void MakeProgramDialog(QWidget* window) {
 }
 
 void ShowOnScreenNow() {
-#if SHUCKS_HAVE_XCB
-    xcb_connection_t* c = X11Connection();
-    // What was asked of the server so far (a window unmapped, the pointer
-    // let go) is done first, so that what it uncovers is painted below.
-    if (c != nullptr) {
-        RoundTrip(c);
-    }
-#endif
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w->isMinimized()) {
             continue;
@@ -136,8 +153,13 @@ void ShowOnScreenNow() {
         w->repaint();
     }
 #if SHUCKS_HAVE_XCB
-    if (c != nullptr) {
+    if (xcb_connection_t* c = X11Connection()) {
         RoundTrip(c);
+    }
+#endif
+#if SHUCKS_HAVE_WAYLAND
+    if (wl_display* d = WaylandDisplay()) {
+        RoundTrip(d);
     }
 #endif
 }

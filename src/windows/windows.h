@@ -25,9 +25,9 @@ void MakeProgramDialog(QWidget* window);
 
 // Puts on the screen, before the program blocks (a cue plays to its end and
 // nothing is painted meanwhile), what every window of the program shows
-// now: each visible window is painted at once, and the display server has
-// carried out every request made so far (the drag icon's removal among
-// them) before this returns. Runs no event handler of the program.
+// now: each visible window is painted at once, and the display server (X11)
+// or the compositor (Wayland) has taken every request made so far before
+// this returns. Runs no event handler of the program.
 void ShowOnScreenNow();
 
 // "About Shucks": the picture of aboutshu.bmp, read afresh at every opening.
