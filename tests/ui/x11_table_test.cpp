@@ -3,6 +3,8 @@
 // screenshots of the table checked pixel by pixel.
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QtTest>
@@ -235,7 +237,7 @@ class X11TableTest : public QObject {
             cues.Attach(t);
             t.NewGame();
             for (int b = 0; b < kBoxCount - 1; ++b) {
-                QVERIFY(t.Place(b).drop);
+                QVERIFY(t.Place(b));
             }
             QImage shot;
             LoseOnTheLastBox(t, cues, cue::BoardStuck, shot);
@@ -255,7 +257,7 @@ class X11TableTest : public QObject {
             cues.Attach(t);
             t.NewGame();
             for (int b : {0, 3, 12}) {
-                QVERIFY(t.Place(b).drop);
+                QVERIFY(t.Place(b));
             }
             QImage shot;
             LoseOnTheLastBox(t, cues, cue::KingStuck, shot);
@@ -264,6 +266,43 @@ class X11TableTest : public QObject {
             }
             QVERIFY(WhiteShare(shot, OnScreen(w.DeckControl()).adjusted(2, 2, -2, -2)) > 0.3);
         }
+    }
+
+    // Paused, the Game menu opened with the real pointer and closed with
+    // Escape: the next real Enter resumes the game, and opens nothing.
+    void keysAfterAMenu() {
+        Table t(NumbersFirst());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.NewGame();
+        t.Key(Qt::Key_P);
+        QVERIFY(t.Paused());
+        QMenuBar* bar = w.menuBar();
+        QAction* game = t.Entry("game");
+        const QPoint title = OnScreen(bar, bar->actionGeometry(game).center());
+        auto xdotool = [](const QStringList& args) {
+            return QProcess::execute(QStringLiteral("xdotool"), args);
+        };
+        QCOMPARE(xdotool({"mousemove", QString::number(title.x()), QString::number(title.y()),
+                          "click", "1"}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(game->menu()->isVisible(), 5000);
+        QCOMPARE(xdotool({"key", "Escape"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!game->menu()->isVisible(), 5000);
+        QTest::qWait(200);
+        QVERIFY(t.Paused());
+        QCOMPARE(xdotool({"key", "Return"}), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(t.Running(), 5000);
+        QTest::qWait(200);
+        QVERIFY2(QApplication::activePopupWidget() == nullptr, "Enter opened a menu");
+        QCOMPARE(xdotool({"key", "space"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(t.Paused(), 5000);
+        QTest::qWait(200);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        // Still the first game, its first card in hand.
+        QCOMPARE(t.game().State().DealCount, std::int16_t{1});
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
     }
 
     void screenshots() {
@@ -303,7 +342,7 @@ class X11TableTest : public QObject {
 
         t.NewGame();
         for (int box : {0, 5, 10}) {
-            QVERIFY(t.Place(box).drop);
+            QVERIFY(t.Place(box));
         }
         shot = Shoot(w, QStringLiteral("table_placed"));
         QVERIFY(!shot.isNull());
