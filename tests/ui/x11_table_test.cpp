@@ -3,6 +3,7 @@
 // screenshots of the table checked pixel by pixel.
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -11,7 +12,9 @@
 #include <map>
 #include <string>
 
+#include "cards/card_pictures.h"
 #include "game/cues.h"
+#include "ui/drag_overlay.h"
 
 #include "table_fixture.h"
 
@@ -189,6 +192,97 @@ class X11TableTest : public QObject {
         QCOMPARE(w.BoardLoc(6)->picture(), Picture::card(CardId(0, 2)));
         QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 3)));
         QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+    }
+
+    // Held over the bare table, the real pointer carries the King, centred
+    // on it; let go over a control that takes no drop, nothing happens and
+    // the King is gone. A refused drop's box takes the real pointer's click.
+    void dragIconAndTheBoxAfterADrop() {
+        Table t(NumbersFirst());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.NewGame();
+        const qreal dpr = w.devicePixelRatioF();
+        const QImage king = cards::KingIcon(cards::kIconSize, dpr).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+        auto xdotool = [](const QStringList& args) {
+            return QProcess::execute(QStringLiteral("xdotool"), args);
+        };
+        auto moveTo = [](QPoint p) {
+            return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y()),
+                               "sleep", "0.1"};
+        };
+        const QPoint deck = OnScreen(w.DeckControl(), QPoint(36, 50));
+        const QPoint bare = OnScreen(w.Table(), QPoint(40, 330));
+        QCOMPARE(xdotool(moveTo(deck) + QStringList{"mousedown", "1", "sleep", "0.2"} +
+                         moveTo((deck + bare) / 2) + moveTo(bare)),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.DragLayer()->Showing(), 5000);
+        QTest::qWait(300);
+        QImage shot = ShootNow(QStringLiteral("drag_icon.png"));
+        QVERIFY(!shot.isNull());
+        // The King's opaque pixels, on the screen where the pointer is.
+        const QPoint corner = bare - QPoint(king.width() / 2, king.height() / 2);
+        int opaque = 0;
+        int same = 0;
+        for (int y = 0; y < king.height(); ++y) {
+            for (int x = 0; x < king.width(); ++x) {
+                const QColor k = king.pixelColor(x, y);
+                if (k.alpha() == 255) {
+                    ++opaque;
+                    same += shot.pixelColor(corner + QPoint(x, y)).rgb() == k.rgb() ? 1 : 0;
+                }
+            }
+        }
+        QVERIFY(opaque > 200);
+        QVERIFY2(same >= opaque * 95 / 100, qPrintable(QStringLiteral("%1 of %2").arg(same).arg(opaque)));
+
+        // Let go over the caption: no drop, no word, and the King gone.
+        auto* caption = w.findChild<QLabel*>(QStringLiteral("discard"));
+        QCOMPARE(xdotool(moveTo(OnScreen(caption, QPoint(30, 8))) + QStringList{"mouseup", "1"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.DragLayer()->Showing(), 5000);
+        // Then over the pile and a corner piece.
+        for (QWidget* target : {static_cast<QWidget*>(w.CardBack(0)),
+                                static_cast<QWidget*>(w.findChild<ImageControl*>("Image1"))}) {
+            std::unique_ptr<QProcess> drag(RealDrag(deck, OnScreen(target, QPoint(20, 20))));
+            QVERIFY(drag->waitForFinished(15000));
+        }
+        QTest::qWait(400);
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+        QVERIFY(t.record().cues.empty());
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 1)));
+        shot = ShootNow(QStringLiteral("drag_icon_gone.png"));
+        QCOMPARE(PixelsNot(shot, QRect(corner, king.size()), kTable), 0);
+
+        // A card on box 5, then the next on the same box: the box that says
+        // so is answered with the real pointer.
+        std::unique_ptr<QProcess> place(RealDrag(deck, OnScreen(w.BoardLoc(5), QPoint(36, 50))));
+        QVERIFY(place->waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(w.BoardLoc(5)->picture(), Picture::card(CardId(0, 1)), 5000);
+        // Answered from inside the box's own event loop, where the drop is waiting.
+        QString text;
+        int clicked = -1;
+        t.answers().Queue([&](QMessageBox* box) {
+            text = box->text();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QTest::qWait(200);
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            clicked = xdotool(moveTo(OnScreen(ok, ok->rect().center())) +
+                              QStringList{"click", "1"});
+        });
+        std::unique_ptr<QProcess> refused(RealDrag(deck, OnScreen(w.BoardLoc(5), QPoint(36, 50))));
+        QVERIFY(refused->waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(t.answers().Seen().size(), std::size_t{1}, 15000);
+        QCOMPARE(text, QStringLiteral("That space is occupied!"));
+        QCOMPARE(clicked, 0);
+        QCOMPARE(t.answers().Unexpected(), 0);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 2)));
+        QVERIFY(t.Running());
+        // And the table takes the real pointer again.
+        std::unique_ptr<QProcess> next(RealDrag(deck, OnScreen(w.BoardLoc(6), QPoint(36, 50))));
+        QTRY_COMPARE_WITH_TIMEOUT(w.BoardLoc(6)->picture(), Picture::card(CardId(0, 2)), 15000);
+        QVERIFY(next->state() == QProcess::NotRunning || next->waitForFinished(10000));
     }
 
     // While a cue plays nothing is painted, so what the screen shows then is
