@@ -331,11 +331,13 @@ void TableWindow::KeysToTable() {
     if (QApplication::activePopupWidget() != nullptr) {
         return;  // a menu of the bar is open: the keys are its own
     }
+    // Losing the keyboard, the bar also puts out its lit title. (Setting
+    // its active action to none instead would leave it opening menus at
+    // the pointer's mere passing.)
     QMenuBar* bar = menuBar();
     if (bar->hasFocus()) {
         bar->clearFocus();
     }
-    bar->setActiveAction(nullptr);
 }
 
 bool TableWindow::eventFilter(QObject* watched, QEvent* event) {

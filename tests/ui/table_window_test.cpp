@@ -584,6 +584,25 @@ class TableWindowTest : public QObject {
         QVERIFY(bar->activeAction() == nullptr);
         QVERIFY(!bar->hasFocus());
         QCOMPARE(t.game().State().DealCount, std::int16_t{1});
+
+        // And the bar still opens a menu, this one or the other, at the
+        // first click on its title, and not at the pointer's mere passing.
+        if (!t.Paused()) {
+            t.Key(Qt::Key_P);
+        }
+        for (const char* name : {"game", "sound"}) {
+            QAction* next = t.Entry(name);
+            QTest::mouseMove(bar, bar->actionGeometry(next).center());
+            QCoreApplication::processEvents();
+            QVERIFY2(QApplication::activePopupWidget() == nullptr, "the pointer opened a menu");
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                              bar->actionGeometry(next).center());
+            QTRY_VERIFY2(next->menu()->isVisible(), name);
+            QTest::keyClick(next->menu(), Qt::Key_Escape);
+            QTRY_VERIFY(!next->menu()->isVisible());
+            QTest::mouseMove(w.Table(), QPoint(20, 300));
+            QCoreApplication::processEvents();
+        }
     }
 
     void disabledEntriesDoNothing() {

@@ -397,6 +397,35 @@ class X11TableTest : public QObject {
         // Still the first game, its first card in hand.
         QCOMPARE(t.game().State().DealCount, std::int16_t{1});
         QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+        // The next click on the title opens the menu again.
+        QCOMPARE(xdotool({"mousemove", QString::number(title.x()), QString::number(title.y()),
+                          "click", "1"}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(game->menu()->isVisible(), 5000);
+        QCOMPARE(xdotool({"key", "Escape"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!game->menu()->isVisible(), 5000);
+
+        // Sound > Off chosen with the pointer resumes the game; paused again
+        // by a key, the Game title opens its menu at the first click.
+        QAction* sound = t.Entry("sound");
+        auto click = [&](QPoint p) {
+            return xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "sleep",
+                            "0.2", "click", "1"});
+        };
+        QCOMPARE(click(OnScreen(bar, bar->actionGeometry(sound).center())), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(sound->menu()->isVisible(), 5000);
+        QTest::qWait(200);
+        QMenu* soundMenu = sound->menu();
+        QCOMPARE(click(OnScreen(soundMenu,
+                                soundMenu->actionGeometry(soundMenu->actions().at(1)).center())),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(t.Running(), 5000);
+        QCOMPARE(xdotool({"key", "a"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(t.Paused(), 5000);
+        QCOMPARE(click(title), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(game->menu()->isVisible(), 5000);
+        QCOMPARE(xdotool({"key", "Escape"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!game->menu()->isVisible(), 5000);
     }
 
     void screenshots() {
