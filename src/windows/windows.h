@@ -21,7 +21,15 @@ using CuePlayer = std::function<void(std::string_view file)>;
 // (transient for its parent when it has one) that offers neither minimize
 // nor maximize, and that comes straight back should it be minimized anyway,
 // so that a modal window is never the one hidden thing the player must find.
+// Where the toolkit would draw its own title bar (a Wayland compositor that
+// leaves title bars to its clients), the window draws its own instead,
+// without buttons: see DrawOwnTitleBar().
 void MakeProgramDialog(QWidget* window);
+
+// Makes `window` frameless with a title bar of its own at its top: its icon
+// and whole title, no buttons, dragged to move the window. Its children (or,
+// for a laid-out window, its layout) move down to make room.
+void DrawOwnTitleBar(QWidget* window);
 
 // Puts on the screen, before the program blocks (a cue plays to its end and
 // nothing is painted meanwhile), what every window of the program shows

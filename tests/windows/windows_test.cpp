@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -408,6 +409,62 @@ class WindowsTest : public QObject {
         } else {
             QVERIFY(after.empty());
         }
+    }
+
+    // Where the toolkit would draw a title bar with minimize and maximize
+    // buttons, a window draws its own: the whole title, no buttons, and
+    // its contents moved down to make room.
+    void ownTitleBar() {
+        bool aboutSeen = false;
+        QRect okBefore;
+        Closer closer("Exitbutton", [&](QWidget* w) {
+            aboutSeen = true;
+            auto* strip = w->findChild<QWidget*>("titleStrip");
+            QVERIFY(strip != nullptr);
+            QVERIFY(strip->isVisible());
+            QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+            QCOMPARE(strip->geometry().topLeft(), QPoint(0, 0));
+            QCOMPARE(strip->width(), w->width());
+            auto* ok = w->findChild<QPushButton*>("Exitbutton");
+            QCOMPARE(ok->geometry(), okBefore.translated(0, strip->height()));
+            QCOMPARE(w->height(), 6540 / 15 + strip->height());
+            QVERIFY(NoFrameButtons(w));
+        });
+        {
+            AboutShu about(nullptr);
+            okBefore = about.findChild<QPushButton*>("Exitbutton")->geometry();
+            DrawOwnTitleBar(&about);
+            about.exec();
+        }
+        QVERIFY(aboutSeen);
+
+        // A laid-out box: the strip above its layout, wide enough for the title.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Moron ALERT Box"),
+                        QStringLiteral("Oh"), QMessageBox::Ok);
+        DrawOwnTitleBar(&box);
+        bool boxSeen = false;
+        QTimer::singleShot(0, &box, [&] {
+            QTRY_VERIFY(box.isVisible());
+            boxSeen = true;
+            auto* strip = box.findChild<QWidget*>("titleStrip");
+            QVERIFY(strip != nullptr);
+            QVERIFY(strip->isVisible());
+            QFont bold = box.font();
+            bold.setBold(true);
+            QVERIFY(box.width() >= QFontMetrics(bold).horizontalAdvance(box.windowTitle()) +
+                                       strip->height());
+            QCOMPARE(strip->width(), box.width());
+            // The text and the button lie below it.
+            for (QWidget* child : box.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child != strip && child->isVisible()) {
+                    QVERIFY2(child->geometry().top() >= strip->height(),
+                             qPrintable(child->metaObject()->className()));
+                }
+            }
+            box.button(QMessageBox::Ok)->click();
+        });
+        box.exec();
+        QVERIFY(boxSeen);
     }
 
     void picturesLoad_data() {
