@@ -2,6 +2,8 @@
 // The table on a real X server: a drag made with real pointer events, and
 // screenshots of the table checked pixel by pixel.
 #include <QGuiApplication>
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +16,11 @@
 
 #include "cards/card_pictures.h"
 #include "game/cues.h"
+#include "game/host.h"
+#include "game/random.h"
+#include "ui/message_box.h"
+#include "windows/dialogs.h"
+#include "windows/windows.h"
 #include "ui/drag_overlay.h"
 
 #include "table_fixture.h"
@@ -426,6 +433,86 @@ class X11TableTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(game->menu()->isVisible(), 5000);
         QCOMPARE(xdotool({"key", "Escape"}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!game->menu()->isVisible(), 5000);
+    }
+
+    // Under a window manager that shows a close button all the same
+    // (openbox does), its close does what each window's OK does; a Yes/No
+    // question stays until it is answered.
+    void closeButtonsUnderAWindowManager() {
+        QProcess wm;
+        wm.start(QStringLiteral("openbox"), {});
+        QVERIFY2(wm.waitForStarted(5000), "openbox could not be started");
+        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute(QStringLiteral("wmctrl"), {"-m"}) == 0, 10000);
+
+        // Shows a window with `show`, closes it through the window manager
+        // once it is on the screen, and tells whether it was still open a
+        // while later (then its `answer` button ends it).
+        auto closedByManager = [](const QString& title, const std::function<void()>& show,
+                                  const QString& answer) {
+            bool sent = false;
+            bool stayed = false;
+            QElapsedTimer since;
+            QTimer poll;
+            poll.setInterval(50);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                if (w == nullptr || !w->isVisible()) {
+                    return;
+                }
+                if (!sent) {
+                    if (!QTest::qWaitForWindowExposed(w)) {
+                        return;
+                    }
+                    QTest::qWait(300);
+                    sent = true;
+                    QProcess::execute(QStringLiteral("wmctrl"), {"-F", "-c", title});
+                    since.start();
+                    return;
+                }
+                if (since.elapsed() > 1500 && !stayed) {
+                    stayed = true;
+                    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+                        if (b->text().remove('&') == answer) {
+                            b->click();
+                        }
+                    }
+                }
+            });
+            poll.start();
+            show();
+            return sent && !stayed;
+        };
+
+        std::vector<std::pair<std::string, bool>> cues;
+        auto cue = [&cues](std::string_view file) {
+            const QWidget* w = QApplication::activeModalWidget();
+            cues.emplace_back(std::string(file), w != nullptr && w->isVisible());
+        };
+        SplitMixSource rng(7);
+        QVERIFY(closedByManager("About Shucks", [] { windows::ShowAbout(nullptr); }, "OK"));
+        QVERIFY(closedByManager("Shucks! Help ", [] { windows::ShowHelp(nullptr); }, "OK"));
+        QVERIFY(closedByManager(
+            "Duke Says \"Congratulations!  You Won!\"",
+            [&] {
+                windows::Champpic w(nullptr, rng, cue, [](double) {});
+                w.exec();
+            },
+            "OK"));
+        cues.clear();
+        QVERIFY(closedByManager("Shucks!", [&] { windows::ShowFarewell(nullptr, cue); }, "OK"));
+        QCOMPARE(cues, (std::vector<std::pair<std::string, bool>>{{"Thankyou.wav", true}}));
+        QVERIFY(closedByManager(
+            "Moron ALERT Box",
+            [] { ShowMessageBox(nullptr, "That space is occupied!", "Moron ALERT Box", msg::Question); },
+            "OK"));
+        std::int16_t answer = 0;
+        QVERIFY(!closedByManager(
+            "Wimp Meter",
+            [&] { answer = ShowMessageBox(nullptr, "Again?", "Wimp Meter", msg::YesNo); }, "No"));
+        QCOMPARE(answer, msg::No);
+
+        wm.terminate();
+        QVERIFY(wm.waitForFinished(5000) || (wm.kill(), wm.waitForFinished(5000)));
     }
 
     void screenshots() {
