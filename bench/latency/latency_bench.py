@@ -11,10 +11,16 @@ The deal is pinned from outside the program: libfaketime, preloaded, stops
 the time of day at a fraction of a second that selects the seed, so every
 new game of the run deals the same cards, which shucks-lab lists.
 
-Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S]"""
+With --wayland sway the game runs natively on Wayland, under sway nested in
+the private X server: the probe drives sway's pointer through that server and
+reads its output there, so the figure includes the compositor's frame.
+
+Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S] [--wayland sway]"""
 
 import argparse
+import contextlib
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -27,6 +33,7 @@ from plan import ROLES, Lab, PlanError, pinned_clock_env, rank  # noqa: E402
 from table_view import (ALERT, TABLE, MenuBar, box_rect, button_centre, centre,  # noqa: E402
                         deck_rect, find_button)
 from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
+from compositors import Compositor  # noqa: E402
 
 NUMBER_ORDER = (5, 6, 9, 10, 0, 3, 12, 15, 1, 2, 13, 14, 4, 7, 8, 11)
 GREY = (192, 192, 192)
@@ -47,6 +54,105 @@ def plan(deal):
         free.discard(choice)
         boxes.append(choice)
     return boxes
+
+
+class SwayScreen(Screen):
+    """The screen of sway nested in an Xvfb: windows from sway's tree, the
+    menus' drop-downs (which sway does not list) from the screenshot."""
+
+    def __init__(self, compositor, shots_dir):
+        super().__init__(compositor.xvfb_display, shots_dir)
+        self.c = compositor
+        self.base = None
+
+    def _views(self, title):
+        return [v for v in self.c.views() if v.get("name") == title]
+
+    def visible(self, title):
+        found = self._views(title)
+        return [v["id"] for v in found] or None
+
+    def geometry(self, wid):
+        for v in self.c.views():
+            if v["id"] == wid:
+                r, w = v["rect"], v["window_rect"]
+                x0, y0 = self.c.origin
+                return (x0 + r["x"] + w["x"], y0 + r["y"] + w["y"], w["width"], w["height"], True)
+        return None
+
+
+class DropDownMenuBar(MenuBar):
+    """The menu bar where the drop-downs are no windows of the display (on
+    Wayland): each is found as what changed under the bar once its title
+    was clicked, and gone once that part of the screen is as before."""
+
+    def _area(self, shot):
+        return {(x, y): shot.pixel(x, y)
+                for y in range(self.top, self.top + 120) for x in range(0, 400)}
+
+    def open(self, title, items):
+        base = self._area(self.screen.grab("_menus"))
+        self.screen.click(*self.titles[title])
+
+        def dropped():
+            now = self._area(self.screen.grab("_menus"))
+            changed = [p for p, c in now.items() if c != base[p]]
+            return changed if len(changed) > 400 else None
+        changed = poll(f"the {title} menu to drop down", dropped, 10)
+        xs, ys = [p[0] for p in changed], [p[1] for p in changed]
+        g = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+        self.drop = g
+        step = g[3] / items
+        self.items = [(g[0] + g[2] // 2, int(g[1] + step * (i + 0.5))) for i in range(items)]
+
+    def choose_open(self, title, index):
+        x0, y0, w, h = self.drop
+        # A column near the drop-down's right edge holds no text: its own
+        # background, until it has gone.
+        column = [(x0 + w - 4, y) for y in range(y0 + 2, y0 + h - 2)]
+        shot = self.screen.grab("_menus")
+        colour = shot.pixel(*column[len(column) // 2])
+        self.screen.click(*self.items[index])
+
+        def gone():
+            shot = self.screen.grab("_menus")
+            return sum(shot.pixel(*p) == colour for p in column) < len(column) // 2
+        poll(f"the {title} menu to close", gone, 10)
+
+
+@contextlib.contextmanager
+def x11_session(a, env):
+    with Xvfb("1024x768x24") as x:
+        screen = Screen(x.display, a.shots)
+        proc = subprocess.Popen([a.game_bin], cwd=a.data, env=dict(screen.env, **env),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            yield screen, proc
+        finally:
+            stop(proc)
+
+
+@contextlib.contextmanager
+def sway_session(a, env):
+    with Compositor("sway", size=(1024, 768)) as c:
+        # sway frames every tiled window with a title bar of its own, the
+        # borderless table too; without it the table lies where it does on X11.
+        c.swaymsg("default_border", "none")
+        screen = SwayScreen(c, a.shots)
+        run = c.user_dir("run", a.data)
+        bindir = c.user_dir("bin")
+        game = os.path.join(bindir, "shucks-solitaire")
+        shutil.copy(a.game_bin, game)
+        env = dict(env)
+        # Preloaded through setpriv, the clock library would start as root.
+        preload = ["env", "LD_PRELOAD=" + env.pop("LD_PRELOAD")] if "LD_PRELOAD" in env else []
+        proc = c.popen(preload + [game], env=env, cwd=run, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        c.focus()
+        try:
+            yield screen, proc
+        finally:
+            stop(proc)
 
 
 def percentile(values, p):
@@ -72,58 +178,56 @@ def main():
     ap.add_argument("--games", type=int, default=4)
     ap.add_argument("--seed", type=int, default=2)
     ap.add_argument("--shots", default=None)
+    ap.add_argument("--wayland", choices=["sway"], default=None)
     a = ap.parse_args()
     a.build = os.path.abspath(a.build)
-    game_bin = os.path.join(a.build, "src", "ui", "shucks-solitaire")
+    a.data = os.path.abspath(a.data)
+    a.game_bin = os.path.join(a.build, "src", "ui", "shucks-solitaire")
+    a.shots = a.shots or os.path.join(a.build, "bench", "latency", "shots")
     lab = os.path.join(a.build, "src", "lab", "shucks-lab")
     probe_bin = os.path.join(a.build, "bench", "latency", "drop-probe")
     deal = Lab(lab).deal(a.seed)
     boxes = plan(deal)
     placed, refused = [], []
-    with Xvfb("1024x768x24") as x:
-        screen = Screen(x.display, a.shots or os.path.join(a.build, "bench", "latency", "shots"))
-        env = dict(screen.env, **pinned_clock_env(a.seed))
-        proc = subprocess.Popen([game_bin], cwd=a.data, env=env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        try:
-            _, g = screen.wait_window("About Shucks", 60)
-            screen.wait_shot("about", "the about picture",
-                             lambda s: s.fraction(g[:4], GREY, 4) < 0.5)
-            screen.click(*button_centre(g, (3720, 4080, 495, 315)))
-            screen.wait_gone("About Shucks")
-            screen.wait_window("Shucks Solitaire", 30)
-            screen.move(screen.width - 5, screen.height - 5)
-            shot = screen.wait_shot("table", "the table",
-                                    lambda s: s.pixel(s.width - 20, s.height // 2) == TABLE)
-            menus = MenuBar(screen, shot)
-            top = menus.top
-            menus.choose("Sound", 1, 2)
-            bare = (40, top + 330)
-            for game in range(a.games):
-                if game > 0:
-                    # A key pauses the running game; New Game deals the same cards again.
-                    screen.move(*bare)
-                    screen.key("a")
-                    menus.wait("paused", True, "the menus to open")
-                menus.choose("Game", 0, 3)
-                menus.wait("running", False, "the game to run")
-                for n, box in enumerate(boxes):
-                    deck = deck_rect(top)
-                    if n % 3 == 1:
-                        refused.append(probe(screen, probe_bin, "refuse", *centre(deck), *bare))
-                        wid, ag = screen.wait_window(ALERT, 15)
-                        alert = screen.grab("alert")
-                        screen.click(*find_button(alert, ag))
-                        screen.wait_gone(ALERT, 15)
-                    placed.append(probe(screen, probe_bin, "place", *centre(deck),
-                                        *centre(box_rect(box, top)), *box_rect(box, top), *deck))
-                    if screen.visible(ALERT):
-                        raise Failure(f"the drop of card {deal[n]} on box {box} was refused")
-            if proc.poll() is not None:
-                raise Failure(f"the game ended early with status {proc.returncode}")
-        finally:
-            stop(proc)
+    session = sway_session if a.wayland == "sway" else x11_session
+    with session(a, pinned_clock_env(a.seed)) as (screen, proc):
+        _, g = screen.wait_window("About Shucks", 60)
+        screen.wait_shot("about", "the about picture",
+                         lambda s: s.fraction(g[:4], GREY, 4) < 0.5)
+        screen.click(*button_centre(g, (3720, 4080, 495, 315)))
+        screen.wait_gone("About Shucks")
+        screen.wait_window("Shucks Solitaire", 30)
+        screen.move(screen.width - 5, screen.height - 5)
+        shot = screen.wait_shot("table", "the table",
+                                lambda s: s.pixel(s.width - 20, s.height // 2) == TABLE)
+        menus = (DropDownMenuBar if a.wayland else MenuBar)(screen, shot)
+        top = menus.top
+        menus.choose("Sound", 1, 2)
+        bare = (40, top + 330)
+        for game in range(a.games):
+            if game > 0:
+                # A key pauses the running game; New Game deals the same cards again.
+                screen.move(*bare)
+                screen.key("a")
+                menus.wait("paused", True, "the menus to open")
+            menus.choose("Game", 0, 3)
+            menus.wait("running", False, "the game to run")
+            for n, box in enumerate(boxes):
+                deck = deck_rect(top)
+                if n % 3 == 1:
+                    refused.append(probe(screen, probe_bin, "refuse", *centre(deck), *bare))
+                    wid, ag = screen.wait_window(ALERT, 15)
+                    alert = screen.grab("alert")
+                    screen.click(*find_button(alert, ag))
+                    screen.wait_gone(ALERT, 15)
+                placed.append(probe(screen, probe_bin, "place", *centre(deck),
+                                    *centre(box_rect(box, top)), *box_rect(box, top), *deck))
+                if screen.visible(ALERT):
+                    raise Failure(f"the drop of card {deal[n]} on box {box} was refused")
+        if proc.poll() is not None:
+            raise Failure(f"the game ended early with status {proc.returncode}")
 
+    print(f"on {'Wayland, under ' + a.wayland if a.wayland else 'X11'}:")
     for name, values in (("drop on a free box -> card placed and next card dealt", placed),
                          ("refused drop -> drag icon gone", refused)):
         print(f"{name}: {len(values)} drops, median {statistics.median(values):.2f} ms, "

@@ -5,7 +5,7 @@
 # Needed to build and start the game.
 RUN_PACKAGES=(
   cmake g++ ninja-build pkgconf
-  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libxcb1-dev libwayland-dev
   libsdl2-dev
   fonts-dejavu-core
   qt6-wayland
@@ -19,7 +19,7 @@ TEST_PACKAGES=(
   desktop-file-utils appstream dpkg-dev python3 strace libxtst-dev
   ffmpeg pocketsphinx pocketsphinx-en-us
   build-essential debhelper lintian mandoc
-  dbus mutter sway weston kwin-wayland
+  dbus mutter sway weston kwin-wayland openbox wmctrl
   pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber sox python3-numpy
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
   dbus-x11

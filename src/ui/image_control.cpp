@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "image_control.h"
 
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "cards/card_pictures.h"
-#include "control_mime.h"
 
 namespace shucks::ui {
 
@@ -24,7 +19,6 @@ ImageControl::ImageControl(const QString& name, const QRect& design, QWidget* pa
         setProperty("index", index);
     }
     setFocusPolicy(Qt::NoFocus);
-    setAcceptDrops(true);
     setGeometry(design_);
 }
 
@@ -169,16 +163,39 @@ void ImageControl::paintEvent(QPaintEvent*) {
     }
 }
 
+void ClickTracker::Press(const QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+bool ClickTracker::Release(const QMouseEvent* event, const QRect& area) {
+    if (event->button() != Qt::LeftButton || !pressed_) {
+        return false;
+    }
+    pressed_ = false;
+    return area.contains(event->position().toPoint());
+}
+
+namespace {
+
+QPoint InWindow(QWidget* w, const QMouseEvent* event) {
+    return w->mapTo(w->window(), event->position().toPoint());
+}
+
+}  // namespace
+
 // Mouse input never reaches the table behind an image: a press on a picture
-// is no click on the bare table.
+// is no click on the bare table. While the button is held the toolkit sends
+// every move and the release to the pressed control, wherever the pointer
+// goes, so the control carries its drag to the end.
 void ImageControl::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || dragging_) {
         return;
     }
     click_.Cancel();
     if (dragPolicy_ != nullptr && dragPolicy_()) {
-        emit dragRequested();
+        dragging_ = true;
+        emit dragStarted(InWindow(this, event));
         return;
     }
     click_.Press(event);
@@ -186,6 +203,13 @@ void ImageControl::mousePressEvent(QMouseEvent* event) {
 
 void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+    if (dragging_) {
+        if (event->button() == Qt::LeftButton) {
+            dragging_ = false;
+            emit dragReleased(InWindow(this, event));
+        }
+        return;
+    }
     if (click_.Release(event, rect())) {
         emit clicked();
     }
@@ -198,38 +222,9 @@ void ImageControl::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ImageControl::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-}
-
-void ImageControl::dragEnterEvent(QDragEnterEvent* event) {
-    AcceptIfOurs(event);
-}
-
-void ImageControl::dragMoveEvent(QDragMoveEvent* event) {
-    AcceptIfOurs(event);
-}
-
-void ImageControl::dropEvent(QDropEvent* event) {
-    const auto source = AcceptIfOurs(event);
-    if (source && handlesDrops_) {
-        emit dropped(*source);
+    if (dragging_) {
+        emit dragMoved(InWindow(this, event));
     }
-}
-
-Qt::DropAction ImageControl::RunDrag(const QByteArray& payload) {
-    auto* data = new QMimeData;
-    data->setData(kControlMimeType, payload);
-    data->setData(kCopyMimeType, ThisCopy());
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    const QPixmap icon = cards::PictureFor(dragIcon_, devicePixelRatioF());
-    if (!icon.isNull()) {
-        drag->setPixmap(icon);
-        const QSize half = icon.deviceIndependentSize().toSize() / 2;
-        drag->setHotSpot(QPoint(half.width(), half.height()));
-    }
-    const Qt::DropAction action = drag->exec(Qt::MoveAction, Qt::MoveAction);
-    drag->deleteLater();
-    return action;
 }
 
 }  // namespace shucks::ui

@@ -1,21 +1,36 @@
 // SPDX-License-Identifier: MIT
 // The table's image control: shows a picture (stretched to the control or
 // giving the control its own size), an optional thin black frame, and turns
-// mouse input into either an immediate drag or a click. Every drag of ours
-// that ends on it is taken and swallowed; only controls with drop handling
-// pass the dragged control on.
+// mouse input into either an immediate drag or a click. A drag is reported
+// press, moves and release, in the coordinates of the control's window; what
+// lies under the pointer at the release is for the window to decide.
 #pragma once
 
 #include <QPixmap>
+#include <QPoint>
 #include <QRect>
 #include <QWidget>
 #include <functional>
 
 #include "game/game.h"
 #include "game/picture.h"
-#include "ui/control_mime.h"
+
+class QMouseEvent;
 
 namespace shucks::ui {
+
+// Turns a press and a release of the left button into a click, the way a
+// button does: both on the widget, with no drag started in between.
+class ClickTracker {
+  public:
+    void Press(const QMouseEvent* event);
+    void Cancel() { pressed_ = false; }
+    // True when this release completes a click inside `area`.
+    bool Release(const QMouseEvent* event, const QRect& area);
+
+  private:
+    bool pressed_ = false;
+};
 
 class ImageControl : public QWidget {
     Q_OBJECT
@@ -58,20 +73,22 @@ class ImageControl : public QWidget {
     // Decides, at each left press, whether the press starts a drag (no click
     // follows) or may become a click. Unset: presses never drag.
     void SetDragPolicy(std::function<bool()> policy) { dragPolicy_ = std::move(policy); }
-    // Controls that hand drops on; the others swallow them.
-    void SetDropHandling(bool handles) { handlesDrops_ = handles; }
 
-    // Runs the toolkit's drag of `payload` with this control's drag icon and
-    // returns when it has ended.
-    Qt::DropAction RunDrag(const QByteArray& payload);
+    // True from the press that started a drag until its release or cancel.
+    bool Dragging() const { return dragging_; }
+    // Ends the drag under way without a release: the rest of the press,
+    // moves and release, is ignored.
+    void CancelDrag() { dragging_ = false; }
 
     // The pixmap painted now (for the current device pixel ratio).
     QPixmap CurrentPixmap() const;
 
   signals:
-    void dragRequested();
+    // Positions are in the coordinates of window(), and may lie outside it.
+    void dragStarted(QPoint at);
+    void dragMoved(QPoint at);
+    void dragReleased(QPoint at);
     void clicked();
-    void dropped(shucks::DragSource source);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,9 +96,6 @@ class ImageControl : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
     QPixmap Fetch(qreal dpr) const;
@@ -96,7 +110,7 @@ class ImageControl : public QWidget {
     bool stretch_ = false;
     bool border_ = false;
     Picture dragIcon_;
-    bool handlesDrops_ = false;
+    bool dragging_ = false;
     ClickTracker click_;
     std::function<bool()> dragPolicy_;
 

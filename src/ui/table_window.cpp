@@ -6,21 +6,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
 #include "cards/card_pictures.h"
-#include "control_mime.h"
+#include "drag_overlay.h"
 #include "game/sound_switch.h"
 #include "image_control.h"
 #include "message_box.h"
@@ -64,11 +61,10 @@ const QColor kTableGreen(0, 64, 0);
 const QColor kCaptionGreen(0, 128, 0);
 
 // The caption under which the discard pile lies: like a picture, it takes
-// clicks and drops and does nothing with them.
+// clicks and does nothing with them.
 class CaptionLabel final : public QLabel {
   public:
     CaptionLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-        setAcceptDrops(true);
         setFocusPolicy(Qt::NoFocus);
     }
 
@@ -76,9 +72,6 @@ class CaptionLabel final : public QLabel {
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-    void dragEnterEvent(QDragEnterEvent* event) override { AcceptIfOurs(event); }
-    void dragMoveEvent(QDragMoveEvent* event) override { AcceptIfOurs(event); }
-    void dropEvent(QDropEvent* event) override { AcceptIfOurs(event); }
 };
 
 // A key "produces a character" when it has text; Delete's DEL code is no
@@ -155,7 +148,6 @@ WindowHooks WindowHooks::Real() {
 
 TableArea::TableArea(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("table"));
-    setAcceptDrops(true);
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -179,20 +171,6 @@ void TableArea::mouseReleaseEvent(QMouseEvent* event) {
 // double click pauses or resumes once, as a single click does.
 void TableArea::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
-}
-
-void TableArea::dragEnterEvent(QDragEnterEvent* event) {
-    AcceptIfOurs(event);
-}
-
-void TableArea::dragMoveEvent(QDragMoveEvent* event) {
-    AcceptIfOurs(event);
-}
-
-void TableArea::dropEvent(QDropEvent* event) {
-    if (const auto source = AcceptIfOurs(event)) {
-        emit dropped(*source);
-    }
 }
 
 // ---- The window --------------------------------------------------------------------------------
@@ -224,12 +202,12 @@ void TableWindow::Build() {
     table_ = new TableArea(this);
     setCentralWidget(table_);
     BuildControls();
+    overlay_ = new DragOverlay(this);
+    overlay_->setGeometry(rect());
     Sync();
 
     connect(table_, &TableArea::clicked, this,
             [this] { Input([this] { game_->BackgroundClick(); }); });
-    connect(table_, &TableArea::dropped, this,
-            [this](DragSource source) { Deliver([this, source] { game_->DropOnTable(source); }); });
 }
 
 void TableWindow::BuildControls() {
@@ -269,30 +247,26 @@ void TableWindow::BuildControls() {
     }
 
     discardDeck_ = new ImageControl(QStringLiteral("DiscardDeck"), kDiscardDeck.Pixels(), table_);
-    discardDeck_->SetDropHandling(true);
-    connect(discardDeck_, &ImageControl::dropped, this, [this](DragSource source) {
-        Deliver([this, source] { game_->DropOnDiscard(source); });
-    });
+
+    auto draggable = [this](ImageControl* control, DragSource source) {
+        control->SetDragPolicy([this, source] { return game_->CanDrag(source); });
+        connect(control, &ImageControl::dragStarted, this,
+                [this, control, source](QPoint at) { BeginDrag(control, source, at); });
+        connect(control, &ImageControl::dragMoved, this, &TableWindow::MoveDrag);
+        connect(control, &ImageControl::dragReleased, this, &TableWindow::EndDrag);
+    };
 
     deck_ = new ImageControl(QStringLiteral("Deck"), kDeck.Pixels(), table_);
-    deck_->SetDragPolicy([this] { return game_->CanDrag(DragSource::deck()); });
-    connect(deck_, &ImageControl::dragRequested, this,
-            [this] { StartDrag(deck_, DragSource::deck()); });
+    draggable(deck_, DragSource::deck());
 
     for (int b = 0; b < kBoxCount; ++b) {
         auto* box = new ImageControl(QStringLiteral("BoardLoc"), BoxPlace(b).Pixels(), table_, b);
         boxes_[static_cast<std::size_t>(b)] = box;
-        box->SetDropHandling(true);
-        box->SetDragPolicy([this, b] { return game_->CanDrag(DragSource::boxAt(b)); });
-        connect(box, &ImageControl::dragRequested, this,
-                [this, box, b] { StartDrag(box, DragSource::boxAt(b)); });
+        draggable(box, DragSource::boxAt(b));
         connect(box, &ImageControl::clicked, this, [this, b] {
             if (game_->CanClickBox(b)) {
                 Input([this, b] { game_->ClickBox(b); });
             }
-        });
-        connect(box, &ImageControl::dropped, this, [this, b](DragSource source) {
-            Deliver([this, b, source] { game_->DropOnBox(b, source); });
         });
     }
 
@@ -304,6 +278,7 @@ void TableWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
     bar->setFocusPolicy(Qt::NoFocus);
+    bar->installEventFilter(this);
 
     auto item = [](QMenu* menu, const char* name, int index, const char* caption) {
         QAction* action = menu->addAction(QString::fromLatin1(caption));
@@ -332,6 +307,9 @@ void TableWindow::BuildMenus() {
     connect(helpAction_, &QAction::triggered, this,
             [this] { Input([this] { game_->HelpMenu(); }); });
 
+    connect(gameMenu_, &QMenu::aboutToHide, this, &TableWindow::KeysToTable,
+            Qt::QueuedConnection);
+
     soundMenu_ = bar->addMenu(QStringLiteral("Sound"));
     soundMenu_->setObjectName(QStringLiteral("sound"));
     soundMenu_->menuAction()->setObjectName(QStringLiteral("sound"));
@@ -342,6 +320,44 @@ void TableWindow::BuildMenus() {
             Input([this, i] { game_->SoundMenu(static_cast<std::int16_t>(i)); });
         });
     }
+    connect(soundMenu_, &QMenu::aboutToHide, this, &TableWindow::KeysToTable,
+            Qt::QueuedConnection);
+}
+
+// A menu closed with Escape leaves the bar holding the keyboard with its
+// title lit (where the style navigates menus by keys), so that the next
+// Enter or Space would open the menu again. The table has the keys: they
+// pause and resume the game.
+void TableWindow::KeysToTable() {
+    if (QApplication::activePopupWidget() != nullptr) {
+        return;  // a menu of the bar is open: the keys are its own
+    }
+    // Losing the keyboard, the bar also puts out its lit title. (Setting
+    // its active action to none instead would leave it opening menus at
+    // the pointer's mere passing.)
+    QMenuBar* bar = menuBar();
+    if (bar->hasFocus()) {
+        bar->clearFocus();
+    }
+}
+
+bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuBar() && QApplication::activePopupWidget() == nullptr) {
+        switch (event->type()) {
+            case QEvent::FocusIn:
+                // The bar takes the keyboard after its menu has gone.
+                QMetaObject::invokeMethod(this, &TableWindow::KeysToTable, Qt::QueuedConnection);
+                break;
+            case QEvent::KeyPress:
+                // One that came before the bar let go is the table's too.
+                KeysToTable();
+                keyPressEvent(static_cast<QKeyEvent*>(event));
+                return true;
+            default:
+                break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TableWindow::setVisible(bool visible) {
@@ -418,38 +434,106 @@ void TableWindow::Run(const std::function<void()>& call) {
 }
 
 void TableWindow::Input(std::function<void()> call) {
-    // Between the drop and the end of the toolkit's drag a key can arrive;
-    // it waits behind the drop, so that it cannot pause the game first and
-    // have the drop refused.
-    if (dragging_) {
-        afterDrag_.push_back(std::move(call));
+    // A key during a drag, or between its release and its drop, waits
+    // behind the drop, so that it cannot pause the game first and have the
+    // drop refused.
+    if (dragged_ != nullptr || settling_) {
+        waiting_.push_back(std::move(call));
         return;
     }
     Run(call);
 }
 
-void TableWindow::Deliver(std::function<void()> call) {
-    if (dragging_) {
-        afterDrag_.push_back(std::move(call));
-        return;
+void TableWindow::BeginDrag(ImageControl* control, DragSource source, QPoint at) {
+    if (dragged_ != nullptr && dragged_ != control) {
+        dragged_->CancelDrag();
     }
-    // Even a drop that did not come from our own drag (a test's, another
-    // program's) is handled from the event loop, never inside the drop event.
-    QMetaObject::invokeMethod(
-        this, [this, call = std::move(call)] { Run(call); }, Qt::QueuedConnection);
+    dragged_ = control;
+    dragSource_ = source;
+    overlay_->Show(cards::PictureFor(control->DragIcon(), devicePixelRatioF()), at);
 }
 
-void TableWindow::StartDrag(ImageControl* control, DragSource source) {
-    dragging_ = true;
-    control->RunDrag(EncodeControl(source));
-    dragging_ = false;
-    // The drop, and any input that came after it, are handled now, in that
-    // order, before the event loop takes anything later.
-    std::vector<std::function<void()>> pending;
-    pending.swap(afterDrag_);
-    for (auto& call : pending) {
-        Run(call);
+void TableWindow::MoveDrag(QPoint at) {
+    if (dragged_ != nullptr) {
+        overlay_->MoveTo(at);
     }
+}
+
+void TableWindow::EndDrag(QPoint at) {
+    if (dragged_ == nullptr) {
+        return;
+    }
+    dragged_ = nullptr;
+    overlay_->Clear();
+    Settle(DropAt(at, dragSource_));
+}
+
+void TableWindow::CancelDrag() {
+    if (dragged_ == nullptr) {
+        return;
+    }
+    dragged_->CancelDrag();
+    dragged_ = nullptr;
+    overlay_->Clear();
+    Settle({});
+}
+
+std::function<void()> TableWindow::DropAt(QPoint at, DragSource source) const {
+    // Let go outside the window, the card goes nowhere, as if never dragged.
+    if (!rect().contains(at)) {
+        return {};
+    }
+    // The drag layer takes no mouse input, so this is what lies beneath it.
+    const QWidget* hit = childAt(at);
+    if (hit == table_) {
+        return [this, source] { game_->DropOnTable(source); };
+    }
+    if (hit == discardDeck_) {
+        return [this, source] { game_->DropOnDiscard(source); };
+    }
+    for (int b = 0; b < kBoxCount; ++b) {
+        if (hit == boxes_[static_cast<std::size_t>(b)]) {
+            return [this, b, source] { game_->DropOnBox(b, source); };
+        }
+    }
+    // The pile, the current card, the caption, the corners, the menu bar:
+    // a drop there does nothing.
+    return {};
+}
+
+void TableWindow::Settle(std::function<void()> drop) {
+    settling_ = true;
+    // The drop may open a modal message box; it does so from the event loop,
+    // not inside the mouse handler that is still delivering the release.
+    QMetaObject::invokeMethod(
+        this,
+        [this, drop = std::move(drop)] {
+            if (drop) {
+                Run(drop);
+            }
+            settling_ = false;
+            std::vector<std::function<void()>> pending;
+            pending.swap(waiting_);
+            for (auto& call : pending) {
+                Input(std::move(call));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TableWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    overlay_->setGeometry(rect());
+}
+
+// Another window taking the pointer and the keyboard (a window manager's
+// switcher, say) can leave a drag without its release: it ends there, with
+// no drop.
+void TableWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        CancelDrag();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 windows::CuePlayer TableWindow::CueThroughSwitch() {
@@ -457,6 +541,12 @@ windows::CuePlayer TableWindow::CueThroughSwitch() {
 }
 
 void TableWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape takes back a drag, as it does everywhere; the card stays where it was.
+    if (dragged_ != nullptr && event->key() == Qt::Key_Escape) {
+        event->accept();
+        CancelDrag();
+        return;
+    }
     if (IsCharacterKey(*event)) {
         event->accept();
         Input([this] { game_->KeyPress(); });

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "ui/control_mime.h"
+#include "ui/image_control.h"
 #include "windows/windows.h"
 
 class QAction;
@@ -23,7 +23,7 @@ class QMenu;
 
 namespace shucks::ui {
 
-class ImageControl;
+class DragOverlay;
 class TableArea;
 
 // The program's icon, the King, at 100 % and 200 %.
@@ -73,6 +73,8 @@ class TableWindow final : public QMainWindow, public Host {
     ImageControl* BlankCard() const { return blankCard_; }
     ImageControl* CardBack(int n) const { return cardbacks_[static_cast<std::size_t>(n)]; }
     TableArea* Table() const { return table_; }
+    // The layer the drag icon is painted on.
+    DragOverlay* DragLayer() const { return overlay_; }
 
     // Host
     void PlayCue(std::string_view file) override;
@@ -91,6 +93,9 @@ class TableWindow final : public QMainWindow, public Host {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void Build();
@@ -100,12 +105,23 @@ class TableWindow final : public QMainWindow, public Host {
     void Sync();
     // Runs `call` on the game, then redraws.
     void Run(const std::function<void()>& call);
-    // Runs a drop's game call once the toolkit's drag has ended.
-    void Deliver(std::function<void()> call);
-    // Runs the game call of a click, key or menu command; during a drag of
-    // ours, after the drop.
+    // Runs the game call of a click, key or menu command; during a drag,
+    // after the drop.
     void Input(std::function<void()> call);
-    void StartDrag(ImageControl* control, DragSource source);
+    // A drag of `control` (which stands for `source`), from the press to
+    // the release; `at` in window coordinates.
+    void BeginDrag(ImageControl* control, DragSource source, QPoint at);
+    void MoveDrag(QPoint at);
+    void EndDrag(QPoint at);
+    // Ends the drag under way with no drop.
+    void CancelDrag();
+    // The game's drop call for a release at `at`; empty where nothing takes drops.
+    std::function<void()> DropAt(QPoint at, DragSource source) const;
+    // Runs `drop` (if any) and then the input that waited behind the drag,
+    // from the event loop.
+    void Settle(std::function<void()> drop);
+    // Gives the keys back to the table once a menu has closed.
+    void KeysToTable();
     windows::CuePlayer CueThroughSwitch();
     // Draws the controls as the game left them and puts every window on the
     // screen as it is now.
@@ -115,6 +131,7 @@ class TableWindow final : public QMainWindow, public Host {
     std::unique_ptr<Game> game_;
 
     TableArea* table_ = nullptr;
+    DragOverlay* overlay_ = nullptr;
     std::array<ImageControl*, kBoxCount> boxes_{};
     std::array<ImageControl*, kPileCount> cardbacks_{};
     ImageControl* deck_ = nullptr;
@@ -129,16 +146,20 @@ class TableWindow final : public QMainWindow, public Host {
 
     bool busy_ = false;
     bool cursorOverridden_ = false;
-    bool dragging_ = false;
     bool iconSet_ = false;
     // Set once the farewell is under way or a close from outside is queued.
     bool leaving_ = false;
-    // Drops and input that arrived while a drag of ours was running.
-    std::vector<std::function<void()>> afterDrag_;
+    // The control being dragged and what it stands for.
+    ImageControl* dragged_ = nullptr;
+    DragSource dragSource_;
+    // From the release until the drop has been handled.
+    bool settling_ = false;
+    // Input that arrived during a drag, handled after its drop.
+    std::vector<std::function<void()>> waiting_;
 };
 
-// The bare table under the menu bar: its clicks and the drops that land on no
-// control go to the game.
+// The bare table under the menu bar: its clicks go to the game, and so do
+// the drops that land on no control.
 class TableArea final : public QWidget {
     Q_OBJECT
 
@@ -147,15 +168,11 @@ class TableArea final : public QWidget {
 
   signals:
     void clicked();
-    void dropped(shucks::DragSource source);
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
     ClickTracker click_;

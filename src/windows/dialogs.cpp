@@ -148,12 +148,21 @@ FixedWindow::FixedWindow(QWidget* parent)
 
 void FixedWindow::reject() {}
 
+void FixedWindow::Ok() {
+    Finish();
+}
+
 void FixedWindow::Finish() {
     finishing_ = true;
     accept();
 }
 
 void FixedWindow::closeEvent(QCloseEvent* event) {
+    // The program asks for no close button, but some window managers and
+    // Qt's own Wayland title bar show one anyway: it must not play dead.
+    if (!finishing_) {
+        Ok();
+    }
     if (finishing_) {
         QDialog::closeEvent(event);
     } else {
@@ -192,7 +201,7 @@ HelpForm::HelpForm(QWidget* parent) : FixedWindow(parent) {
     helpbox_->setPlainText(QStringLiteral(" "));
 
     exitButton_ = OkButton(this, "Exitbutton", TwipRect(3180, 4920, 615, 315));
-    connect(exitButton_, &QPushButton::clicked, this, &HelpForm::Finish);
+    connect(exitButton_, &QPushButton::clicked, this, &HelpForm::Ok);
     QWidget::setTabOrder(exitButton_, helpbox_);
     exitButton_->setFocus();
 }
@@ -240,7 +249,7 @@ AboutShu::AboutShu(QWidget* parent) : FixedWindow(parent) {
     aboutd_->hide();
     exitButton_ = OkButton(this, "Exitbutton", TwipRect(3720, 4080, 495, 315));
     exitButton_->raise();
-    connect(exitButton_, &QPushButton::clicked, this, &AboutShu::Finish);
+    connect(exitButton_, &QPushButton::clicked, this, &AboutShu::Ok);
     exitButton_->setFocus();
 
     LoadPicture(aboutd_, "aboutshu.bmp");
@@ -260,16 +269,18 @@ EndShucks::EndShucks(QWidget* parent, CuePlayer cue) : FixedWindow(parent), cue_
     endpic_->hide();
     endButton_ = OkButton(this, "EndButton", TwipRect(3360, 6420, 615, 315));
     endButton_->raise();
-    connect(endButton_, &QPushButton::clicked, this, [this] {
-        if (cue_) {
-            cue_(cue::ThankYou);
-        }
-        Finish();
-    });
+    connect(endButton_, &QPushButton::clicked, this, &EndShucks::Ok);
     endButton_->setFocus();
 
     LoadPicture(endpic_, "artifct.bmp");
     Maximize();
+}
+
+void EndShucks::Ok() {
+    if (cue_) {
+        cue_(cue::ThankYou);
+    }
+    Finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -301,10 +312,16 @@ Champpic::Champpic(QWidget* parent, UniformSource& rng, CuePlayer cue, DelayFunc
         tiles_[i] = tile;
     }
     exitButton_ = OkButton(this, "exitbutton", TwipRect(4140, 6420, 615, 315));
-    connect(exitButton_, &QPushButton::clicked, this, &Champpic::Finish);
+    connect(exitButton_, &QPushButton::clicked, this, &Champpic::Ok);
     exitButton_->setFocus();
 
     Maximize();
+}
+
+void Champpic::Ok() {
+    if (assembled_ && !busy_) {
+        Finish();
+    }
 }
 
 void Champpic::paintEvent(QPaintEvent* event) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The secondary windows as widgets. Each is built for one opening and
-// closes only through its OK button; windows.h shows them modally.
+// closes through its OK button; windows.h shows them modally.
 #pragma once
 
 #include <QDialog>
@@ -19,8 +19,9 @@ namespace shucks::windows {
 // Text shown in place of the instructions when the help file cannot be read.
 extern const char* const kHelpMissingText;
 
-// A fixed window without system menu, minimize or maximize button; Escape
-// and the window manager's close do nothing, only Finish() closes it.
+// A fixed window without system menu, minimize or maximize button. Escape
+// does nothing; a close from outside (a close button that a window manager
+// or the toolkit's own title bar shows all the same) does what OK does.
 class FixedWindow : public QDialog {
     Q_OBJECT
   public:
@@ -28,6 +29,9 @@ class FixedWindow : public QDialog {
     void reject() override;
 
   protected:
+    // What the window's OK button does; by default, Finish().
+    virtual void Ok();
+    // Closes the window for good.
     void Finish();
     void closeEvent(QCloseEvent* event) override;
     // The whole available screen, for the windows that are shown maximized.
@@ -68,6 +72,10 @@ class EndShucks final : public FixedWindow {
   public:
     EndShucks(QWidget* parent, CuePlayer cue);
 
+  protected:
+    // Plays "Thankyou.wav", then closes.
+    void Ok() override;
+
   private:
     QLabel* endpic_;
     QPushButton* endButton_;
@@ -90,6 +98,8 @@ class Champpic final : public FixedWindow {
     bool Assembled() const { return assembled_; }
 
   protected:
+    // Closes only once the picture is assembled and its cue has played.
+    void Ok() override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

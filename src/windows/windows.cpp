@@ -1,17 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "windows/windows.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
 
 #if SHUCKS_HAVE_XCB
 #include <xcb/xcb.h>
+#endif
+#if SHUCKS_HAVE_WAYLAND
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
 #endif
 
 #include "windows/dialogs.h"
@@ -65,6 +75,170 @@ void OfferOnlyOwnFunctions(QWidget* w) {
 }
 #endif
 
+#if SHUCKS_HAVE_WAYLAND
+wl_display* WaylandDisplay() {
+    if (qGuiApp == nullptr || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return nullptr;
+    }
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native != nullptr
+               ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+               : nullptr;
+}
+
+// Returns once the compositor has handled every request sent before (the
+// buffers just committed among them). The answer comes on a queue of our
+// own, so that none of the toolkit's Wayland handlers runs in here.
+void RoundTrip(wl_display* display) {
+    wl_event_queue* queue = wl_display_create_queue(display);
+    wl_display_roundtrip_queue(display, queue);
+    wl_event_queue_destroy(queue);
+}
+
+// Whether the compositor offers to draw title bars itself (the
+// xdg-decoration protocol), which the toolkit then asks it to do.
+bool CompositorDrawsTitleBars(wl_display* display) {
+    wl_event_queue* queue = wl_display_create_queue(display);
+    auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue);
+    wl_registry* registry = wl_display_get_registry(wrapped);
+    bool found = false;
+    static const wl_registry_listener listener = {
+        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) {
+                *static_cast<bool*>(data) = true;
+            }
+        },
+        [](void*, wl_registry*, std::uint32_t) {},
+    };
+    wl_registry_add_listener(registry, &listener, &found);
+    wl_display_roundtrip_queue(display, queue);
+    wl_registry_destroy(registry);
+    wl_proxy_wrapper_destroy(wrapped);
+    wl_event_queue_destroy(queue);
+    return found;
+}
+#endif
+
+// On a compositor that leaves title bars to its clients (GNOME's, weston),
+// the toolkit draws its own, with minimize, maximize and close buttons
+// whatever the window asks for, and the title cut short to make room for
+// them. The program's windows draw their own title bar there instead.
+bool ToolkitWouldDrawTitleBars() {
+#if SHUCKS_HAVE_WAYLAND
+    static const bool answer = [] {
+        wl_display* d = WaylandDisplay();
+        return d != nullptr && qEnvironmentVariableIsEmpty("QT_WAYLAND_DISABLE_WINDOWDECORATION") &&
+               !CompositorDrawsTitleBars(d);
+    }();
+    return answer;
+#else
+    return false;
+#endif
+}
+
+// The title bar a window of ours draws itself: its icon and whole title,
+// no buttons; dragged, it moves the window.
+class TitleStrip final : public QWidget {
+  public:
+    explicit TitleStrip(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("titleStrip"));
+        setFocusPolicy(Qt::NoFocus);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0, 0, 128));
+        p.setColor(QPalette::WindowText, Qt::white);
+        setPalette(p);
+        QFont f = font();
+        f.setBold(true);
+        setFont(f);
+        window->installEventFilter(this);
+    }
+
+    static int Height(const QWidget* window) {
+        QFont f = window->font();
+        f.setBold(true);
+        return QFontMetrics(f).height() + 8;
+    }
+
+    // Room for the title, the icon and a margin.
+    int WidthNeeded() const {
+        return fontMetrics().horizontalAdvance(window()->windowTitle()) + 2 * height() + 16;
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const int side = height() - 6;
+        const QIcon icon = window()->windowIcon();
+        if (!icon.isNull()) {
+            icon.paint(&painter, QRect(3, 3, side, side));
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(side + 8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         window()->windowTitle());
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (event->button() == Qt::LeftButton && window()->windowHandle() != nullptr &&
+            !window()->isMaximized()) {
+            window()->windowHandle()->startSystemMove();
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window()) {
+            switch (event->type()) {
+                case QEvent::Resize:
+                    setGeometry(0, 0, window()->width(), height());
+                    break;
+                case QEvent::WindowTitleChange:
+                case QEvent::WindowIconChange:
+                    update();
+                    break;
+                case QEvent::Show:
+                    if (!placed_) {
+                        placed_ = true;
+                        MakeRoom();
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        return false;
+    }
+
+
+  private:
+    // A window laid out by hand keeps its children's places below the
+    // strip; done at the first showing, when the window has been built.
+    void MakeRoom() {
+        QWidget* w = window();
+        if (w->layout() != nullptr) {
+            return;
+        }
+        const int strip = height();
+        const auto children = w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* child : children) {
+            if (child != this) {
+                child->move(child->pos() + QPoint(0, strip));
+            }
+        }
+        if (w->isMaximized()) {
+            return;
+        }
+        if (w->minimumSize() == w->maximumSize()) {
+            w->setFixedSize(w->width(), w->height() + strip);
+        } else {
+            w->resize(w->width(), w->height() + strip);
+        }
+    }
+
+    bool placed_ = false;
+};
+
 class DialogKeeper final : public QObject {
   public:
     using QObject::QObject;
@@ -109,17 +283,34 @@ void MakeProgramDialog(QWidget* window) {
     flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowType_Mask);
     window->setWindowFlags(flags | Qt::Dialog);
     window->installEventFilter(new DialogKeeper(window));
+    if (ToolkitWouldDrawTitleBars()) {
+        DrawOwnTitleBar(window);
+    }
+}
+
+void DrawOwnTitleBar(QWidget* window) {
+    if (window->findChild<QWidget*>(QStringLiteral("titleStrip"), Qt::FindDirectChildrenOnly) !=
+        nullptr) {
+        return;
+    }
+    window->setWindowFlags(window->windowFlags() | Qt::FramelessWindowHint);
+    const int strip = TitleStrip::Height(window);
+    if (window->layout() != nullptr) {
+        // A laid-out window (a message box) makes room through its margins.
+        QMargins margins = window->contentsMargins();
+        margins.setTop(margins.top() + strip);
+        window->setContentsMargins(margins);
+    }
+    auto* title = new TitleStrip(window);
+    title->setGeometry(0, 0, window->width(), strip);
+    if (window->layout() != nullptr) {
+        window->setMinimumWidth(std::max(window->minimumWidth(), title->WidthNeeded()));
+    }
+    title->raise();
+    title->show();
 }
 
 void ShowOnScreenNow() {
-#if SHUCKS_HAVE_XCB
-    xcb_connection_t* c = X11Connection();
-    // What was asked of the server so far (a window unmapped, the pointer
-    // let go) is done first, so that what it uncovers is painted below.
-    if (c != nullptr) {
-        RoundTrip(c);
-    }
-#endif
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w->isMinimized()) {
             continue;
@@ -136,8 +327,13 @@ void ShowOnScreenNow() {
         w->repaint();
     }
 #if SHUCKS_HAVE_XCB
-    if (c != nullptr) {
+    if (xcb_connection_t* c = X11Connection()) {
         RoundTrip(c);
+    }
+#endif
+#if SHUCKS_HAVE_WAYLAND
+    if (wl_display* d = WaylandDisplay()) {
+        RoundTrip(d);
     }
 #endif
 }

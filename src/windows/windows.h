@@ -21,13 +21,21 @@ using CuePlayer = std::function<void(std::string_view file)>;
 // (transient for its parent when it has one) that offers neither minimize
 // nor maximize, and that comes straight back should it be minimized anyway,
 // so that a modal window is never the one hidden thing the player must find.
+// Where the toolkit would draw its own title bar (a Wayland compositor that
+// leaves title bars to its clients), the window draws its own instead,
+// without buttons: see DrawOwnTitleBar().
 void MakeProgramDialog(QWidget* window);
+
+// Makes `window` frameless with a title bar of its own at its top: its icon
+// and whole title, no buttons, dragged to move the window. Its children (or,
+// for a laid-out window, its layout) move down to make room.
+void DrawOwnTitleBar(QWidget* window);
 
 // Puts on the screen, before the program blocks (a cue plays to its end and
 // nothing is painted meanwhile), what every window of the program shows
-// now: each visible window is painted at once, and the display server has
-// carried out every request made so far (the drag icon's removal among
-// them) before this returns. Runs no event handler of the program.
+// now: each visible window is painted at once, and the display server (X11)
+// or the compositor (Wayland) has taken every request made so far before
+// this returns. Runs no event handler of the program.
 void ShowOnScreenNow();
 
 // "About Shucks": the picture of aboutshu.bmp, read afresh at every opening.

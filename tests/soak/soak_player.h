@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Plays many games in a row through the card table's Qt layer: each move is a
-// drag-and-drop event delivered to the widget it lands on, every message box
+// drag made of mouse events sent through the window (press on the dragged
+// control, a move, release over the target), every message box
 // is answered by its own button (Yes to play again, No after the last game),
 // and the table is checked after every step, both the game and its widgets.
 // Shared by the leak soak test and the memory benchmark.
 #pragma once
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
+#include <QtTest>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +23,6 @@
 #include "game/random.h"
 #include "invariants.h"
 #include "table.h"
-#include "ui/control_mime.h"
 #include "ui/image_control.h"
 #include "ui/table_window.h"
 
@@ -95,18 +92,14 @@ class Answerer final : public QObject {
     SoakResult& result_;
 };
 
-inline void Deliver(QWidget* target, DragSource source) {
-    const QPoint pos = target->rect().center();
-    QMimeData data;
-    data.setData(QString::fromLatin1(ui::kControlMimeType), ui::EncodeControl(source));
-    // The table takes only drags that this copy of the program started.
-    data.setData(QString::fromLatin1(ui::kCopyMimeType), ui::ThisCopy());
-    QDragEnterEvent enter(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(pos), Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+inline void Drag(QWidget* from, QWidget* target) {
+    QWidget* window = from->window();
+    QWindow* handle = window->windowHandle();
+    const QPoint start = from->mapTo(window, from->rect().center());
+    const QPoint end = target->mapTo(window, target->rect().center());
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(handle, end);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end);
     // The table runs a drop from its event loop.
     QCoreApplication::processEvents();
 }
@@ -197,14 +190,14 @@ inline SoakResult PlayGames(const SoakOptions& options) {
                 ++result.stuck;
                 break;
             }
-            detail::Deliver(window->DiscardDeck(), DragSource::boxAt(box));
+            detail::Drag(window->BoardLoc(box), window->DiscardDeck());
         } else {
             const int box = s.CardInHand == 1 ? test::PlacementChoice(game) : -1;
             if (box < 0) {
                 ++result.stuck;
                 break;
             }
-            detail::Deliver(window->BoardLoc(box), DragSource::deck());
+            detail::Drag(window->DeckControl(), window->BoardLoc(box));
         }
         ++result.steps;
         check();

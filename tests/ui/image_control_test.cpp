@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The image control on its own, and the drag payload it carries.
+// The image control on its own: its picture, size and frame, and how it
+// turns mouse input into a drag or a click.
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
@@ -18,73 +19,24 @@ namespace {
 // Stands behind the control and counts what gets through to it.
 class Behind final : public QWidget {
   public:
-    Behind() {
-        setAcceptDrops(true);
-        resize(300, 300);
-    }
+    Behind() { resize(300, 300); }
     int presses = 0;
-    int drops = 0;
+    int moves = 0;
 
   protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
     void mouseReleaseEvent(QMouseEvent*) override { ++presses; }
-    void dragEnterEvent(QDragEnterEvent* e) override { e->acceptProposedAction(); }
-    void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
-    void dropEvent(QDropEvent* e) override {
-        ++drops;
-        e->acceptProposedAction();
-    }
+    void mouseMoveEvent(QMouseEvent*) override { ++moves; }
 };
 
 const QRect kDesign(10, 20, 73, 105);
 
 }  // namespace
 
-Q_DECLARE_METATYPE(shucks::DragSource)
-
 class ImageControlTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void payloadRoundTrip() {
-        QCOMPARE(EncodeControl(DragSource::deck()), QByteArray("Deck"));
-        QCOMPARE(EncodeControl(DragSource::boxAt(5)), QByteArray("BoardLoc 5"));
-        for (int b = 0; b < kBoxCount; ++b) {
-            QVERIFY(DecodeControl(EncodeControl(DragSource::boxAt(b))) == DragSource::boxAt(b));
-        }
-        QVERIFY(DecodeControl("Deck") == DragSource::deck());
-    }
-
-    void payloadJunk_data() {
-        QTest::addColumn<QByteArray>("payload");
-        for (const char* junk : {"", "deck", "Deck ", "BoardLoc", "BoardLoc ", "BoardLoc 16",
-                                 "BoardLoc -1", "BoardLoc +3", "BoardLoc 3 ", "BoardLoc 03",
-                                 "BoardLoc 99999999999", "DiscardDeck", "cardback 0"}) {
-            QTest::newRow(junk) << QByteArray(junk);
-        }
-    }
-
-    void payloadJunk() {
-        QFETCH(QByteArray, payload);
-        QCOMPARE(DecodeControl(payload).kind, DragSource::Kind::Other);
-    }
-
-    void draggedControlNeedsOurTypeAndCopy() {
-        QMimeData ours;
-        ours.setData(kControlMimeType, "BoardLoc 7");
-        // Our type alone is what another running copy's drag carries too.
-        QVERIFY(!DraggedControl(&ours));
-        ours.setData(kCopyMimeType, ThisCopy() + "0");
-        QVERIFY(!DraggedControl(&ours));
-        ours.setData(kCopyMimeType, ThisCopy());
-        QVERIFY(DraggedControl(&ours) == DragSource::boxAt(7));
-        QVERIFY(!ThisCopy().isEmpty());
-        QMimeData text;
-        text.setText("BoardLoc 7");
-        QVERIFY(!DraggedControl(&text));
-        QVERIFY(!DraggedControl(nullptr));
-    }
-
     void sizeFollowsPictureUnlessStretched() {
         QWidget parent;
         ImageControl image("x", kDesign, &parent);
@@ -180,7 +132,7 @@ class ImageControlTest : public QObject {
         image.SetPicture(Picture::card(3));
         bool mayDrag = true;
         image.SetDragPolicy([&] { return mayDrag; });
-        QSignalSpy drags(&image, &ImageControl::dragRequested);
+        QSignalSpy drags(&image, &ImageControl::dragStarted);
         QSignalSpy clicks(&image, &ImageControl::clicked);
 
         QTest::mouseClick(&image, Qt::LeftButton);
@@ -202,31 +154,53 @@ class ImageControlTest : public QObject {
         QCOMPARE(behind.presses, 0);
     }
 
-    void dropsHandledOrSwallowed_data() {
-        QTest::addColumn<bool>("handles");
-        QTest::newRow("with drop handling") << true;
-        QTest::newRow("without") << false;
-    }
-
-    void dropsHandledOrSwallowed() {
-        QFETCH(bool, handles);
+    // A drag is the press, every move and the release, all in the window's
+    // coordinates and wherever the pointer goes; it raises no click.
+    void dragReportedToTheEnd() {
         Behind behind;
         ImageControl image("x", kDesign, &behind);
-        image.SetDropHandling(handles);
-        QSignalSpy dropped(&image, &ImageControl::dropped);
+        image.SetPicture(Picture::card(3));
+        image.SetDragPolicy([] { return true; });
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+        QSignalSpy started(&image, &ImageControl::dragStarted);
+        QSignalSpy moved(&image, &ImageControl::dragMoved);
+        QSignalSpy released(&image, &ImageControl::dragReleased);
+        QSignalSpy clicks(&image, &ImageControl::clicked);
+        QWindow* window = behind.windowHandle();
 
-        const DropResult r = DeliverDrop(&image, "BoardLoc 4");
-        QVERIFY(r.enter && r.move && r.drop);
-        QCOMPARE(dropped.count(), handles ? 1 : 0);
-        if (handles) {
-            QVERIFY(dropped.at(0).at(0).value<DragSource>() == DragSource::boxAt(4));
+        const QPoint press = kDesign.topLeft() + QPoint(30, 40);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, press);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toPoint(), press);
+        QVERIFY(image.Dragging());
+        // Out over the widget behind and past the window's edge.
+        for (const QPoint at : {QPoint(200, 200), QPoint(-40, 350)}) {
+            QTest::mouseMove(window, at);
+            QCOMPARE(moved.last().at(0).toPoint(), at);
         }
-        QCOMPARE(behind.drops, 0);
+        // Another button pressed and let go meanwhile changes nothing.
+        QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, QPoint(-40, 350));
+        QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, QPoint(-40, 350));
+        QCOMPARE(released.count(), 0);
+        QCOMPARE(started.count(), 1);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(-40, 350));
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(released.at(0).at(0).toPoint(), QPoint(-40, 350));
+        QVERIFY(!image.Dragging());
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(behind.presses, 0);
+        QCOMPARE(behind.moves, 0);
 
-        // Anything but our own drags is left to the widgets behind.
-        DeliverDrop(&image, "BoardLoc 4", {-1, -1}, "text/plain");
-        QCOMPARE(dropped.count(), handles ? 1 : 0);
-        QCOMPARE(behind.drops, 1);
+        // Taken back, the rest of the press is nothing: no release, no click.
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, press);
+        image.CancelDrag();
+        QTest::mouseMove(window, press + QPoint(3, 3));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, press);
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(moved.count(), 2);
+        QCOMPARE(clicks.count(), 0);
     }
 
     void applyTakesEverySwitch() {

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Shared by the table's tests: recorders for the windows the table opens, an
-// answerer for its modal boxes, drops delivered as real drag events, and
-// fixed deals replayed through the real shuffle.
+// answerer for its modal boxes, drags made of mouse events sent through the
+// window as the platform sends them, and fixed deals replayed through the
+// real shuffle.
 #pragma once
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDialog>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -28,7 +25,6 @@
 
 #include "game/deck.h"
 #include "game/random.h"
-#include "ui/control_mime.h"
 #include "ui/image_control.h"
 #include "ui/table_window.h"
 
@@ -181,48 +177,29 @@ class ModalAnswerer {
     int unexpected_ = 0;
 };
 
-// Whether each stage of a drop was taken by the widget.
-struct DropResult {
-    bool enter = false;
-    bool move = false;
-    bool drop = false;
-};
-
-// Delivers a whole drag-and-drop of `payload` (or of foreign data) onto
-// `target` at `pos`, as the toolkit would, and lets the queued handling run.
-// `copy` is the token of the running copy the drag claims to come from.
-inline DropResult DeliverDrop(QWidget* target, const QByteArray& payload, QPoint pos = {-1, -1},
-                              const char* mime = kControlMimeType,
-                              const QByteArray& copy = ThisCopy()) {
-    if (pos.x() < 0) {
-        pos = target->rect().center();
+// The left button pressed on the middle of `from`, the pointer carried in a
+// few steps to `end` (in the coordinates of `from`'s window, outside it if
+// need be) and let go there; then the table's queued handling runs.
+inline void DragToPoint(QWidget* from, QPoint end) {
+    QWidget* window = from->window();
+    QWindow* handle = window->windowHandle();
+    const QPoint start = from->mapTo(window, from->rect().center());
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 3; ++step) {
+        QTest::mouseMove(handle, start + (end - start) * step / 3);
     }
-    QMimeData data;
-    data.setData(QString::fromLatin1(mime), payload);
-    if (!copy.isNull()) {
-        data.setData(QString::fromLatin1(kCopyMimeType), copy);
-    }
-    DropResult result;
-    QDragEnterEvent enter(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    result.enter = enter.isAccepted();
-    QDragMoveEvent move(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    result.move = move.isAccepted();
-    QDropEvent drop(QPointF(pos), Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    result.drop = drop.isAccepted();
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end);
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
     }
-    return result;
 }
 
-inline QByteArray DeckPayload() {
-    return "Deck";
-}
-inline QByteArray BoxPayload(int box) {
-    return "BoardLoc " + QByteArray::number(box);
+// A drag from `from` let go over `to`, at `at` in `to` (its middle by default).
+inline void DragOnto(QWidget* from, QWidget* to, QPoint at = {-1, -1}) {
+    if (at.x() < 0) {
+        at = to->rect().center();
+    }
+    DragToPoint(from, to->mapTo(from->window(), at));
 }
 
 constexpr std::int16_t CardId(int suit, int rank) {
@@ -282,8 +259,15 @@ class Table {
     }
 
     void NewGame() { Item("gamemenu", 1)->trigger(); }
-    DropResult Place(int box) { return DeliverDrop(window_->BoardLoc(box), DeckPayload()); }
-    DropResult Discard(int box) { return DeliverDrop(window_->DiscardDeck(), BoxPayload(box)); }
+    // The dealt card dragged onto `box`; true when it lies there afterwards.
+    bool Place(int box) {
+        const Picture card = window_->DeckControl()->picture();
+        DragOnto(window_->DeckControl(), window_->BoardLoc(box));
+        return card.kind == Picture::Kind::Card && window_->BoardLoc(box)->picture() == card &&
+               window_->game().State().BoxRank[static_cast<std::size_t>(box)] != 0;
+    }
+    // The card of `box` dragged onto the discard pile.
+    void Discard(int box) { DragOnto(window_->BoardLoc(box), window_->DiscardDeck()); }
     void ClickTable() {
         QTest::mouseClick(window_->Table(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 300));
     }

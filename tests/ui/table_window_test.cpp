@@ -5,13 +5,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QtTest>
 
+#include "cards/card_pictures.h"
 #include "game/cues.h"
 #include "game/host.h"
 #include "game/sound_switch.h"
 #include "table_fixture.h"
+#include "ui/drag_overlay.h"
 
 using namespace shucks;
 using namespace shucks::ui;
@@ -130,6 +134,21 @@ bool ShowsItsPicture(const QImage& screen, const ImageControl* control, QWidget&
     const QPoint at = control->mapTo(&window, QPoint(frame, frame));
     return !picture.isNull() && screen.copy(QRect(at, picture.size())) == picture;
 }
+
+// The region of every paint `widget` receives.
+class PaintRecorder final : public QObject {
+  public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
 
 bool AllBoxesBlank(TableWindow& w) {
     for (int b = 0; b < kBoxCount; ++b) {
@@ -444,7 +463,7 @@ class TableWindowTest : public QObject {
     void pressOnTheDealtCardStartsADrag() {
         Table t(StuckBoardDeal());
         TableWindow& w = t.w();
-        QSignalSpy drags(w.DeckControl(), &ImageControl::dragRequested);
+        QSignalSpy drags(w.DeckControl(), &ImageControl::dragStarted);
         QSignalSpy clicks(w.DeckControl(), &ImageControl::clicked);
 
         // Not started and paused: the card is locked.
@@ -507,6 +526,82 @@ class TableWindowTest : public QObject {
         for (QAction* a : t.w().findChildren<QAction*>()) {
             QVERIFY2(!a->text().contains('&'), qPrintable(a->text()));
             QVERIFY(a->shortcut().isEmpty());
+        }
+    }
+
+    // However a menu closes, the next key goes to the table (pause and
+    // resume), not to the menu bar, where Enter or Space would open the
+    // menu again with its first item lit.
+    void keysGoToTheTableAfterAMenuCloses_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("how");
+        for (const char* menu : {"game", "sound"}) {
+            for (const char* how : {"escape", "click elsewhere", "command"}) {
+                QTest::addRow("%s, %s", menu, how) << menu << how;
+            }
+        }
+    }
+
+    void keysGoToTheTableAfterAMenuCloses() {
+        QFETCH(QString, menu);
+        QFETCH(QString, how);
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.NewGame();
+        t.Key(Qt::Key_P);
+        QVERIFY(t.Paused());
+
+        QMenuBar* bar = w.menuBar();
+        QAction* entry = t.Entry(menu.toLatin1().constData());
+        QMenu* popup = entry->menu();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(entry).center());
+        QTRY_VERIFY(popup->isVisible());
+        if (how == "escape") {
+            QTest::keyClick(popup, Qt::Key_Escape);
+        } else if (how == "click elsewhere") {
+            const QPoint outside = popup->mapFromGlobal(w.Table()->mapToGlobal(QPoint(20, 300)));
+            QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, outside);
+        } else {
+            // Sound > Off, or Game > Resume Game: both resume the game.
+            QAction* item = popup->actions().at(1);
+            QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier,
+                              popup->actionGeometry(item).center());
+        }
+        QTRY_VERIFY(!popup->isVisible());
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+        const bool wasPaused = t.Paused();
+        QCOMPARE(wasPaused, how != "command");
+
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            t.Key(key);
+            QCoreApplication::processEvents();
+            QVERIFY2(QApplication::activePopupWidget() == nullptr, "a key opened a menu");
+            QCOMPARE(t.Paused(), key == Qt::Key_Return ? !wasPaused : wasPaused);
+        }
+        QVERIFY(bar->activeAction() == nullptr);
+        QVERIFY(!bar->hasFocus());
+        QCOMPARE(t.game().State().DealCount, std::int16_t{1});
+
+        // And the bar still opens a menu, this one or the other, at the
+        // first click on its title, and not at the pointer's mere passing.
+        if (!t.Paused()) {
+            t.Key(Qt::Key_P);
+        }
+        for (const char* name : {"game", "sound"}) {
+            QAction* next = t.Entry(name);
+            QTest::mouseMove(bar, bar->actionGeometry(next).center());
+            QCoreApplication::processEvents();
+            QVERIFY2(QApplication::activePopupWidget() == nullptr, "the pointer opened a menu");
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                              bar->actionGeometry(next).center());
+            QTRY_VERIFY2(next->menu()->isVisible(), name);
+            QTest::keyClick(next->menu(), Qt::Key_Escape);
+            QTRY_VERIFY(!next->menu()->isVisible());
+            QTest::mouseMove(w.Table(), QPoint(20, 300));
+            QCoreApplication::processEvents();
         }
     }
 
@@ -666,8 +761,7 @@ class TableWindowTest : public QObject {
         Table t(StuckBoardDeal());
         TableWindow& w = t.w();
         t.NewGame();
-        const DropResult r = t.Place(10);
-        QVERIFY(r.enter && r.move && r.drop);
+        QVERIFY(t.Place(10));
         QCOMPARE(w.BoardLoc(10)->picture(), Picture::card(CardId(kSpades, 1)));
         QCOMPARE(w.BoardLoc(10)->size(), QSize(74, 102));
         QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(kSpades, 2)));
@@ -715,8 +809,7 @@ class TableWindowTest : public QObject {
                                           : static_cast<QWidget*>(w.DiscardDeck());
         const QPoint at = target == "table" ? QPoint(20, 300) : QPoint(-1, -1);
         t.answers().Queue(QMessageBox::Ok);
-        const DropResult r = DeliverDrop(to, DeckPayload(), at);
-        QVERIFY(r.drop);
+        DragOnto(w.DeckControl(), to, at);
         QCOMPARE(t.answers().Seen().size(), std::size_t{1});
         const SeenBox& box = t.answers().Seen()[0];
         QCOMPARE(box.title, QStringLiteral("Moron ALERT Box"));
@@ -746,7 +839,9 @@ class TableWindowTest : public QObject {
         QCOMPARE(t.w().BoardLoc(15)->picture(), Picture::card(CardId(kSpades, 13)));
     }
 
-    void dropsThatAreSwallowed() {
+    // Let go over a picture or label with no drop handling, over the menu
+    // bar or outside the window, the card stays in hand with no word.
+    void dropsThatGoNowhere() {
         Table t(StuckBoardDeal());
         TableWindow& w = t.w();
         t.NewGame();
@@ -754,37 +849,145 @@ class TableWindowTest : public QObject {
         const GameState before = t.game().State();
 
         QList<QWidget*> targets{w.CardBack(0), w.DeckControl(),
-                                w.findChild<QLabel*>(QStringLiteral("discard"))};
+                                w.findChild<QLabel*>(QStringLiteral("discard")), w.menuBar()};
         for (const char* corner : {"Image1", "Image2", "Image3", "Image4"}) {
             targets << w.findChild<ImageControl*>(QString::fromLatin1(corner));
         }
         for (QWidget* target : targets) {
-            const DropResult r = DeliverDrop(target, DeckPayload(), QPoint(5, 5));
-            QVERIFY2(r.enter && r.move && r.drop, qPrintable(target->objectName()));
+            DragOnto(w.DeckControl(), target, QPoint(5, 5));
+            QVERIFY2(t.answers().Seen().empty(), qPrintable(target->objectName()));
+        }
+        for (const QPoint outside : {QPoint(-20, 200), QPoint(w.width() + 20, 200),
+                                     QPoint(300, w.height() + 20), QPoint(300, -5)}) {
+            DragToPoint(w.DeckControl(), outside);
         }
         // Not one of them reached the table's "Cards must go in a box!".
         QCOMPARE(t.answers().Seen().size(), std::size_t{0});
         QVERIFY(t.record().cues.empty());
         QCOMPARE(t.game().State().DealCount, before.DealCount);
+        QCOMPARE(t.game().State().BoxRank, before.BoxRank);
         QVERIFY(t.Running());
+        QVERIFY(!w.DragLayer()->Showing());
+        // The card can still be dragged and placed.
+        QVERIFY(t.Place(6));
     }
 
+    // The table takes no drag and drop from other programs: the drag is its own.
     void foreignDragsAreRefused() {
         Table t(StuckBoardDeal());
         t.NewGame();
         for (QWidget* target :
              {static_cast<QWidget*>(t.w().BoardLoc(3)), static_cast<QWidget*>(t.w().Table()),
-              static_cast<QWidget*>(t.w().DiscardDeck())}) {
-            const DropResult r = DeliverDrop(target, "Deck", QPoint(-1, -1), "text/plain");
-            QVERIFY(!r.enter && !r.drop);
-            // Our own type from another running copy of the game, or with no copy named.
-            for (const QByteArray& copy : {QByteArray("4242-17"), QByteArray()}) {
-                const DropResult other =
-                    DeliverDrop(target, "Deck", QPoint(-1, -1), kControlMimeType, copy);
-                QVERIFY(!other.enter && !other.drop);
-            }
+              static_cast<QWidget*>(t.w().DiscardDeck()), static_cast<QWidget*>(&t.w())}) {
+            QMimeData data;
+            data.setText(QStringLiteral("Deck"));
+            data.setData(QStringLiteral("application/x-shucks-control"), "Deck");
+            const QPoint pos = target->rect().center();
+            QDragEnterEvent enter(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QVERIFY(!enter.isAccepted());
+            QVERIFY(!target->acceptDrops());
+            QCoreApplication::processEvents();
         }
         QVERIFY(AllBoxesBlank(t.w()));
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+    }
+
+    // The drag icon, the King, follows the pointer centred on it, on a layer
+    // above every control; each move paints only where it was and where it
+    // goes, and the release takes it away.
+    void dragIconFollowsThePointer() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.NewGame();
+        DragOverlay* layer = w.DragLayer();
+        QVERIFY(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(layer->geometry(), w.rect());
+
+        PaintRecorder painted(layer);
+        QWindow* handle = w.windowHandle();
+        const QPoint start = w.DeckControl()->mapTo(&w, QPoint(36, 50));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+        QCoreApplication::processEvents();
+        QVERIFY(layer->Showing());
+        QCOMPARE(layer->IconRect(), QRect(start - QPoint(16, 16), QSize(32, 32)));
+
+        // Over box 6, which lies under the layer: the icon is drawn over it.
+        const QPoint over = w.BoardLoc(6)->mapTo(&w, QPoint(36, 50));
+        const QRect before = layer->IconRect();
+        QCoreApplication::processEvents();
+        painted.region = QRegion();
+        QTest::mouseMove(handle, over);
+        const QRect after(over - QPoint(16, 16), QSize(32, 32));
+        QCOMPARE(layer->IconRect(), after);
+        QCoreApplication::processEvents();
+        QVERIFY(!painted.region.isEmpty());
+        QVERIFY2((painted.region - QRegion(before) - QRegion(after)).isEmpty(),
+                 "a move repainted more than the icon's two places");
+        QCoreApplication::processEvents();
+        const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage king = cards::KingIcon(cards::kIconSize, w.devicePixelRatioF())
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+        int same = 0;
+        int opaque = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const QColor k = king.pixelColor(x, y);
+                if (k.alpha() == 255) {
+                    ++opaque;
+                    same += shot.pixelColor(after.topLeft() + QPoint(x, y)).rgb() == k.rgb();
+                }
+            }
+        }
+        QVERIFY(opaque > 200);
+        QCOMPARE(same, opaque);
+
+        // Let go over the bare table: refused, and the icon gone before the cue.
+        bool iconDuringCue = true;
+        t.record().duringCue = [&](std::string_view) { iconDuringCue = layer->Showing(); };
+        t.answers().Queue(QMessageBox::Ok);
+        const QPoint bare = w.Table()->mapTo(&w, QPoint(20, 300));
+        QTest::mouseMove(handle, bare);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, bare);
+        QVERIFY(!layer->Showing());
+        QTRY_COMPARE(t.answers().Seen().size(), std::size_t{1});
+        QVERIFY(!iconDuringCue);
+        const QImage later = OnScreen(w);
+        QCOMPARE(later.pixelColor(bare), QColor(0, 64, 0));
+        QVERIFY(ShowsItsPicture(later, w.BoardLoc(6), w));
+    }
+
+    // Escape takes a drag back: no drop, whatever lies under the pointer at
+    // the release. Other keys during a drag wait for its drop.
+    void escapeTakesTheDragBackAndKeysWait() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        t.NewGame();
+        QWindow* handle = w.windowHandle();
+        const QPoint start = w.DeckControl()->mapTo(&w, QPoint(36, 50));
+        const QPoint box5 = w.BoardLoc(5)->mapTo(&w, QPoint(36, 50));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(handle, box5);
+        QTest::keyClick(handle, Qt::Key_Escape);
+        QVERIFY(!w.DragLayer()->Showing());
+        QTest::mouseMove(handle, box5 + QPoint(2, 2));
+        QVERIFY(!w.DragLayer()->Showing());
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, box5);
+        QCoreApplication::processEvents();
+        QVERIFY(AllBoxesBlank(w));
+        QVERIFY(t.Running());  // Escape went to the drag, not to the pause
+
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(handle, box5);
+        QTest::keyClick(handle, Qt::Key_A);
+        QVERIFY(t.Running());
+        QVERIFY(w.DragLayer()->Showing());
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, box5);
+        QTRY_VERIFY(t.Paused());
+        QCOMPARE(w.BoardLoc(5)->picture(), Picture::card(CardId(kSpades, 1)));
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(kSpades, 2)));
         QCOMPARE(t.answers().Seen().size(), std::size_t{0});
     }
 
@@ -821,7 +1024,7 @@ class TableWindowTest : public QObject {
         t.Key(Qt::Key_Space);
 
         // A drag starts from a box in automatic mode, not from a face card.
-        QSignalSpy drags(w.BoardLoc(9), &ImageControl::dragRequested);
+        QSignalSpy drags(w.BoardLoc(9), &ImageControl::dragStarted);
         QTest::mouseClick(w.BoardLoc(9), Qt::LeftButton);
         QTest::mouseClick(w.BoardLoc(0), Qt::LeftButton);
         QCOMPARE(drags.count(), 1);
@@ -979,6 +1182,26 @@ class TableWindowTest : public QObject {
         QCOMPARE(box.text, QStringLiteral("Line one\nLine two"));
     }
 
+    // While none of the program's windows is on the screen (the deal before
+    // the about window), the busy spell leaves the cursor alone.
+    void noBusyCursorWhileNoWindowIsShown() {
+        auto record = std::make_shared<Record>();
+        TableWindow w(Recorders(record));
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        QVERIFY(std::none_of(windows.begin(), windows.end(),
+                             [](const QWindow* window) { return window->isVisible(); }));
+        w.SetBusyCursor(true);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        w.SetBusyCursor(false);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        // Once a window is up, the spell shows the hourglass.
+        w.show();
+        w.SetBusyCursor(true);
+        QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+        w.SetBusyCursor(false);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+
     void busyCursorIsBalanced() {
         Table t(StuckBoardDeal());
         t.w().SetBusyCursor(true);
@@ -1029,7 +1252,7 @@ class TableWindowTest : public QObject {
             }
             const int box = FreeBoxFor(t.game(), RankOf(s.DeckCard[s.DealCount]));
             QVERIFY(box >= 0);
-            QVERIFY(t.Place(box).drop);
+            QVERIFY(t.Place(box));
         }
         // The win: four cues, the victory window, then the question, answered No.
         const std::vector<std::string> won{std::string(cue::WinWoo), std::string(cue::Applause),
@@ -1066,12 +1289,12 @@ class TableWindowTest : public QObject {
             lastPlaced = w.BoardLoc(15)->picture();
             lastOnScreen = ShowsItsPicture(during, w.BoardLoc(15), w);
         };
-        for (int b = 0; b < kBoxCount; ++b) {
-            if (b == kBoxCount - 1) {
-                t.answers().Queue(QMessageBox::Yes);
-            }
-            QVERIFY(t.Place(b).drop);
+        for (int b = 0; b < kBoxCount - 1; ++b) {
+            QVERIFY(t.Place(b));
         }
+        // The last card ends the game, and Yes clears the board at once.
+        t.answers().Queue(QMessageBox::Yes);
+        t.Place(kBoxCount - 1);
         QCOMPARE(t.answers().Seen().size(), std::size_t{1});
         const SeenBox& box = t.answers().Seen()[0];
         QCOMPARE(box.title, QStringLiteral("Wimp Meter"));

@@ -2,14 +2,26 @@
 // The table on a real X server: a drag made with real pointer events, and
 // screenshots of the table checked pixel by pixel.
 #include <QGuiApplication>
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QtTest>
 #include <map>
 #include <string>
 
+#include "cards/card_pictures.h"
 #include "game/cues.h"
+#include "game/host.h"
+#include "game/random.h"
+#include "ui/message_box.h"
+#include "windows/dialogs.h"
+#include "windows/windows.h"
+#include "ui/drag_overlay.h"
 
 #include "table_fixture.h"
 
@@ -189,6 +201,97 @@ class X11TableTest : public QObject {
         QCOMPARE(t.answers().Seen().size(), std::size_t{1});
     }
 
+    // Held over the bare table, the real pointer carries the King, centred
+    // on it; let go over a control that takes no drop, nothing happens and
+    // the King is gone. A refused drop's box takes the real pointer's click.
+    void dragIconAndTheBoxAfterADrop() {
+        Table t(NumbersFirst());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.NewGame();
+        const qreal dpr = w.devicePixelRatioF();
+        const QImage king = cards::KingIcon(cards::kIconSize, dpr).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+        auto xdotool = [](const QStringList& args) {
+            return QProcess::execute(QStringLiteral("xdotool"), args);
+        };
+        auto moveTo = [](QPoint p) {
+            return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y()),
+                               "sleep", "0.1"};
+        };
+        const QPoint deck = OnScreen(w.DeckControl(), QPoint(36, 50));
+        const QPoint bare = OnScreen(w.Table(), QPoint(40, 330));
+        QCOMPARE(xdotool(moveTo(deck) + QStringList{"mousedown", "1", "sleep", "0.2"} +
+                         moveTo((deck + bare) / 2) + moveTo(bare)),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.DragLayer()->Showing(), 5000);
+        QTest::qWait(300);
+        QImage shot = ShootNow(QStringLiteral("drag_icon.png"));
+        QVERIFY(!shot.isNull());
+        // The King's opaque pixels, on the screen where the pointer is.
+        const QPoint corner = bare - QPoint(king.width() / 2, king.height() / 2);
+        int opaque = 0;
+        int same = 0;
+        for (int y = 0; y < king.height(); ++y) {
+            for (int x = 0; x < king.width(); ++x) {
+                const QColor k = king.pixelColor(x, y);
+                if (k.alpha() == 255) {
+                    ++opaque;
+                    same += shot.pixelColor(corner + QPoint(x, y)).rgb() == k.rgb() ? 1 : 0;
+                }
+            }
+        }
+        QVERIFY(opaque > 200);
+        QVERIFY2(same >= opaque * 95 / 100, qPrintable(QStringLiteral("%1 of %2").arg(same).arg(opaque)));
+
+        // Let go over the caption: no drop, no word, and the King gone.
+        auto* caption = w.findChild<QLabel*>(QStringLiteral("discard"));
+        QCOMPARE(xdotool(moveTo(OnScreen(caption, QPoint(30, 8))) + QStringList{"mouseup", "1"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.DragLayer()->Showing(), 5000);
+        // Then over the pile and a corner piece.
+        for (QWidget* target : {static_cast<QWidget*>(w.CardBack(0)),
+                                static_cast<QWidget*>(w.findChild<ImageControl*>("Image1"))}) {
+            std::unique_ptr<QProcess> drag(RealDrag(deck, OnScreen(target, QPoint(20, 20))));
+            QVERIFY(drag->waitForFinished(15000));
+        }
+        QTest::qWait(400);
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+        QVERIFY(t.record().cues.empty());
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 1)));
+        shot = ShootNow(QStringLiteral("drag_icon_gone.png"));
+        QCOMPARE(PixelsNot(shot, QRect(corner, king.size()), kTable), 0);
+
+        // A card on box 5, then the next on the same box: the box that says
+        // so is answered with the real pointer.
+        std::unique_ptr<QProcess> place(RealDrag(deck, OnScreen(w.BoardLoc(5), QPoint(36, 50))));
+        QVERIFY(place->waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(w.BoardLoc(5)->picture(), Picture::card(CardId(0, 1)), 5000);
+        // Answered from inside the box's own event loop, where the drop is waiting.
+        QString text;
+        int clicked = -1;
+        t.answers().Queue([&](QMessageBox* box) {
+            text = box->text();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QTest::qWait(200);
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            clicked = xdotool(moveTo(OnScreen(ok, ok->rect().center())) +
+                              QStringList{"click", "1"});
+        });
+        std::unique_ptr<QProcess> refused(RealDrag(deck, OnScreen(w.BoardLoc(5), QPoint(36, 50))));
+        QVERIFY(refused->waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(t.answers().Seen().size(), std::size_t{1}, 15000);
+        QCOMPARE(text, QStringLiteral("That space is occupied!"));
+        QCOMPARE(clicked, 0);
+        QCOMPARE(t.answers().Unexpected(), 0);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(w.DeckControl()->picture(), Picture::card(CardId(0, 2)));
+        QVERIFY(t.Running());
+        // And the table takes the real pointer again.
+        std::unique_ptr<QProcess> next(RealDrag(deck, OnScreen(w.BoardLoc(6), QPoint(36, 50))));
+        QTRY_COMPARE_WITH_TIMEOUT(w.BoardLoc(6)->picture(), Picture::card(CardId(0, 2)), 15000);
+        QVERIFY(next->state() == QProcess::NotRunning || next->waitForFinished(10000));
+    }
+
     // While a cue plays nothing is painted, so what the screen shows then is
     // what was put there before the cue: the drag icon must be gone and the
     // table must show the state the rules have reached.
@@ -235,7 +338,7 @@ class X11TableTest : public QObject {
             cues.Attach(t);
             t.NewGame();
             for (int b = 0; b < kBoxCount - 1; ++b) {
-                QVERIFY(t.Place(b).drop);
+                QVERIFY(t.Place(b));
             }
             QImage shot;
             LoseOnTheLastBox(t, cues, cue::BoardStuck, shot);
@@ -255,7 +358,7 @@ class X11TableTest : public QObject {
             cues.Attach(t);
             t.NewGame();
             for (int b : {0, 3, 12}) {
-                QVERIFY(t.Place(b).drop);
+                QVERIFY(t.Place(b));
             }
             QImage shot;
             LoseOnTheLastBox(t, cues, cue::KingStuck, shot);
@@ -264,6 +367,152 @@ class X11TableTest : public QObject {
             }
             QVERIFY(WhiteShare(shot, OnScreen(w.DeckControl()).adjusted(2, 2, -2, -2)) > 0.3);
         }
+    }
+
+    // Paused, the Game menu opened with the real pointer and closed with
+    // Escape: the next real Enter resumes the game, and opens nothing.
+    void keysAfterAMenu() {
+        Table t(NumbersFirst());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.NewGame();
+        t.Key(Qt::Key_P);
+        QVERIFY(t.Paused());
+        QMenuBar* bar = w.menuBar();
+        QAction* game = t.Entry("game");
+        const QPoint title = OnScreen(bar, bar->actionGeometry(game).center());
+        auto xdotool = [](const QStringList& args) {
+            return QProcess::execute(QStringLiteral("xdotool"), args);
+        };
+        QCOMPARE(xdotool({"mousemove", QString::number(title.x()), QString::number(title.y()),
+                          "click", "1"}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(game->menu()->isVisible(), 5000);
+        QCOMPARE(xdotool({"key", "Escape"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!game->menu()->isVisible(), 5000);
+        QTest::qWait(200);
+        QVERIFY(t.Paused());
+        QCOMPARE(xdotool({"key", "Return"}), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(t.Running(), 5000);
+        QTest::qWait(200);
+        QVERIFY2(QApplication::activePopupWidget() == nullptr, "Enter opened a menu");
+        QCOMPARE(xdotool({"key", "space"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(t.Paused(), 5000);
+        QTest::qWait(200);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        // Still the first game, its first card in hand.
+        QCOMPARE(t.game().State().DealCount, std::int16_t{1});
+        QCOMPARE(t.answers().Seen().size(), std::size_t{0});
+        // The next click on the title opens the menu again.
+        QCOMPARE(xdotool({"mousemove", QString::number(title.x()), QString::number(title.y()),
+                          "click", "1"}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(game->menu()->isVisible(), 5000);
+        QCOMPARE(xdotool({"key", "Escape"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!game->menu()->isVisible(), 5000);
+
+        // Sound > Off chosen with the pointer resumes the game; paused again
+        // by a key, the Game title opens its menu at the first click.
+        QAction* sound = t.Entry("sound");
+        auto click = [&](QPoint p) {
+            return xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "sleep",
+                            "0.2", "click", "1"});
+        };
+        QCOMPARE(click(OnScreen(bar, bar->actionGeometry(sound).center())), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(sound->menu()->isVisible(), 5000);
+        QTest::qWait(200);
+        QMenu* soundMenu = sound->menu();
+        QCOMPARE(click(OnScreen(soundMenu,
+                                soundMenu->actionGeometry(soundMenu->actions().at(1)).center())),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(t.Running(), 5000);
+        QCOMPARE(xdotool({"key", "a"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(t.Paused(), 5000);
+        QCOMPARE(click(title), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(game->menu()->isVisible(), 5000);
+        QCOMPARE(xdotool({"key", "Escape"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!game->menu()->isVisible(), 5000);
+    }
+
+    // Under a window manager that shows a close button all the same
+    // (openbox does), its close does what each window's OK does; a Yes/No
+    // question stays until it is answered.
+    void closeButtonsUnderAWindowManager() {
+        QProcess wm;
+        wm.start(QStringLiteral("openbox"), {});
+        QVERIFY2(wm.waitForStarted(5000), "openbox could not be started");
+        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute(QStringLiteral("wmctrl"), {"-m"}) == 0, 10000);
+
+        // Shows a window with `show`, closes it through the window manager
+        // once it is on the screen, and tells whether it was still open a
+        // while later (then its `answer` button ends it).
+        auto closedByManager = [](const QString& title, const std::function<void()>& show,
+                                  const QString& answer) {
+            bool sent = false;
+            bool stayed = false;
+            QElapsedTimer since;
+            QTimer poll;
+            poll.setInterval(50);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                if (w == nullptr || !w->isVisible()) {
+                    return;
+                }
+                if (!sent) {
+                    if (!QTest::qWaitForWindowExposed(w)) {
+                        return;
+                    }
+                    QTest::qWait(300);
+                    sent = true;
+                    QProcess::execute(QStringLiteral("wmctrl"), {"-F", "-c", title});
+                    since.start();
+                    return;
+                }
+                if (since.elapsed() > 1500 && !stayed) {
+                    stayed = true;
+                    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+                        if (b->text().remove('&') == answer) {
+                            b->click();
+                        }
+                    }
+                }
+            });
+            poll.start();
+            show();
+            return sent && !stayed;
+        };
+
+        std::vector<std::pair<std::string, bool>> cues;
+        auto cue = [&cues](std::string_view file) {
+            const QWidget* w = QApplication::activeModalWidget();
+            cues.emplace_back(std::string(file), w != nullptr && w->isVisible());
+        };
+        SplitMixSource rng(7);
+        QVERIFY(closedByManager("About Shucks", [] { windows::ShowAbout(nullptr); }, "OK"));
+        QVERIFY(closedByManager("Shucks! Help ", [] { windows::ShowHelp(nullptr); }, "OK"));
+        QVERIFY(closedByManager(
+            "Duke Says \"Congratulations!  You Won!\"",
+            [&] {
+                windows::Champpic w(nullptr, rng, cue, [](double) {});
+                w.exec();
+            },
+            "OK"));
+        cues.clear();
+        QVERIFY(closedByManager("Shucks!", [&] { windows::ShowFarewell(nullptr, cue); }, "OK"));
+        QCOMPARE(cues, (std::vector<std::pair<std::string, bool>>{{"Thankyou.wav", true}}));
+        QVERIFY(closedByManager(
+            "Moron ALERT Box",
+            [] { ShowMessageBox(nullptr, "That space is occupied!", "Moron ALERT Box", msg::Question); },
+            "OK"));
+        std::int16_t answer = 0;
+        QVERIFY(!closedByManager(
+            "Wimp Meter",
+            [&] { answer = ShowMessageBox(nullptr, "Again?", "Wimp Meter", msg::YesNo); }, "No"));
+        QCOMPARE(answer, msg::No);
+
+        wm.terminate();
+        QVERIFY(wm.waitForFinished(5000) || (wm.kill(), wm.waitForFinished(5000)));
     }
 
     void screenshots() {
@@ -303,7 +552,7 @@ class X11TableTest : public QObject {
 
         t.NewGame();
         for (int box : {0, 5, 10}) {
-            QVERIFY(t.Place(box).drop);
+            QVERIFY(t.Place(box));
         }
         shot = Shoot(w, QStringLiteral("table_placed"));
         QVERIFY(!shot.isNull());

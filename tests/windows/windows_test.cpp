@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -332,44 +333,48 @@ class WindowsTest : public QObject {
         QVERIFY(seen);
     }
 
-    // Escape and the window manager's close leave every window open.
-    void onlyOkCloses_data() {
+    // Escape leaves every window open; a close from outside (a close button
+    // that the window manager shows all the same) does what OK does.
+    void closeDoesWhatOkDoes_data() {
         QTest::addColumn<QString>("window");
         QTest::newRow("help") << "help";
         QTest::newRow("about") << "about";
         QTest::newRow("farewell") << "farewell";
         QTest::newRow("victory") << "victory";
     }
-    void onlyOkCloses() {
+    void closeDoesWhatOkDoes() {
         QFETCH(QString, window);
-        QString ok;
         std::function<void()> show;
         SplitMixSource rng(3);
         auto instant = [](double) {};
+        // Cues played, and whether the window was still open at each.
+        std::vector<std::pair<std::string, bool>> cues;
+        auto cue = [&cues](std::string_view file) {
+            const QWidget* w = QApplication::activeModalWidget();
+            cues.emplace_back(std::string(file), w != nullptr && w->isVisible());
+        };
         if (window == "help") {
-            ok = "Exitbutton";
             show = [] { ShowHelp(nullptr); };
         } else if (window == "about") {
-            ok = "Exitbutton";
             show = [] { ShowAbout(nullptr); };
         } else if (window == "farewell") {
-            ok = "EndButton";
-            show = [] { ShowFarewell(nullptr, {}); };
+            show = [&cue] { ShowFarewell(nullptr, cue); };
         } else {
-            ok = "exitbutton";
-            show = [&rng, instant] {
-                Champpic w(nullptr, rng, {}, instant);
+            show = [&rng, instant, &cue] {
+                Champpic w(nullptr, rng, cue, instant);
                 w.exec();
             };
         }
         bool stayed = false;
         bool cameBack = false;
         bool dialog = false;
+        bool closed = false;
+        std::size_t cuesBeforeClose = 0;
+        // No OK button is clicked: only the close can end the window.
         Closer closer(
-            ok,
-            [&stayed, &cameBack, &dialog](QWidget* w) {
+            QStringLiteral("no such button"),
+            [&](QWidget* w) {
                 QTest::keyClick(w, Qt::Key_Escape);
-                QVERIFY(!w->close());
                 stayed = w->isVisible();
                 dialog = (w->windowFlags() & Qt::WindowType_Mask) == Qt::Dialog;
                 // A window manager may minimize it all the same; a modal
@@ -379,13 +384,87 @@ class WindowsTest : public QObject {
                     QCoreApplication::processEvents();
                 }
                 cameBack = w->isVisible() && !w->isMinimized();
+                cuesBeforeClose = cues.size();
+                closed = w->close();
+                if (!closed) {
+                    // Left open: its own button ends the test, which fails below.
+                    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                        b->click();
+                    }
+                }
             },
             Finished);
         show();
         QVERIFY(stayed);
         QVERIFY(dialog);
         QVERIFY(cameBack);
+        QVERIFY(closed);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // The farewell's close says thank you first, as its OK does; the
+        // others play nothing more.
+        const std::vector<std::pair<std::string, bool>> after(
+            cues.begin() + static_cast<std::ptrdiff_t>(cuesBeforeClose), cues.end());
+        if (window == "farewell") {
+            QCOMPARE(after, (std::vector<std::pair<std::string, bool>>{{"Thankyou.wav", true}}));
+        } else {
+            QVERIFY(after.empty());
+        }
+    }
+
+    // Where the toolkit would draw a title bar with minimize and maximize
+    // buttons, a window draws its own: the whole title, no buttons, and
+    // its contents moved down to make room.
+    void ownTitleBar() {
+        bool aboutSeen = false;
+        QRect okBefore;
+        Closer closer("Exitbutton", [&](QWidget* w) {
+            aboutSeen = true;
+            auto* strip = w->findChild<QWidget*>("titleStrip");
+            QVERIFY(strip != nullptr);
+            QVERIFY(strip->isVisible());
+            QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+            QCOMPARE(strip->geometry().topLeft(), QPoint(0, 0));
+            QCOMPARE(strip->width(), w->width());
+            auto* ok = w->findChild<QPushButton*>("Exitbutton");
+            QCOMPARE(ok->geometry(), okBefore.translated(0, strip->height()));
+            QCOMPARE(w->height(), 6540 / 15 + strip->height());
+            QVERIFY(NoFrameButtons(w));
+        });
+        {
+            AboutShu about(nullptr);
+            okBefore = about.findChild<QPushButton*>("Exitbutton")->geometry();
+            DrawOwnTitleBar(&about);
+            about.exec();
+        }
+        QVERIFY(aboutSeen);
+
+        // A laid-out box: the strip above its layout, wide enough for the title.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Moron ALERT Box"),
+                        QStringLiteral("Oh"), QMessageBox::Ok);
+        DrawOwnTitleBar(&box);
+        bool boxSeen = false;
+        QTimer::singleShot(0, &box, [&] {
+            QTRY_VERIFY(box.isVisible());
+            boxSeen = true;
+            auto* strip = box.findChild<QWidget*>("titleStrip");
+            QVERIFY(strip != nullptr);
+            QVERIFY(strip->isVisible());
+            QFont bold = box.font();
+            bold.setBold(true);
+            QVERIFY(box.width() >= QFontMetrics(bold).horizontalAdvance(box.windowTitle()) +
+                                       strip->height());
+            QCOMPARE(strip->width(), box.width());
+            // The text and the button lie below it.
+            for (QWidget* child : box.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child != strip && child->isVisible()) {
+                    QVERIFY2(child->geometry().top() >= strip->height(),
+                             qPrintable(child->metaObject()->className()));
+                }
+            }
+            box.button(QMessageBox::Ok)->click();
+        });
+        box.exec();
+        QVERIFY(boxSeen);
     }
 
     void picturesLoad_data() {
@@ -541,6 +620,7 @@ class WindowsTest : public QObject {
         int delays = 0;
         bool busySeen = false;
         bool openAtCue = false;
+        bool closedEarly = true;
         std::unique_ptr<Champpic> w;
         auto delay = [&](double s) {
             if (delays++ == 0) {
@@ -549,6 +629,8 @@ class WindowsTest : public QObject {
                 QTest::mouseClick(ok, Qt::LeftButton);
                 QTest::keyClick(ok, Qt::Key_Space);
                 QTest::keyClick(w.get(), Qt::Key_Escape);
+                // Nor does a close from outside end it before its time.
+                closedEarly = w->close();
             }
             Delay(s);
         };
@@ -563,6 +645,7 @@ class WindowsTest : public QObject {
         Closer closer("exitbutton", {}, Finished);
         w->exec();
         QVERIFY(busySeen);
+        QVERIFY(!closedEarly);
         QVERIFY(delays >= 1);
         QVERIFY(openAtCue);
         QVERIFY(w->Assembled());
