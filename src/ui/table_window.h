@@ -4,7 +4,6 @@
 // the controls as the game left them; it is also the game's Host.
 #pragma once
 
-#include <QByteArray>
 #include <QMainWindow>
 #include <array>
 #include <functional>
