@@ -3,11 +3,11 @@
 the same interface as xdrive.Screen: pointer and keys through XTEST on the
 Xvfb, screenshots of its root window. What X11 gives for free, a window by
 its title and its place, comes from the compositor where it tells (sway's
-tree of windows) and from the client's own requests elsewhere (mutter):
-libwayland, asked to (WAYLAND_DEBUG), logs every request the game makes,
-titles and sizes included, and mutter centres a modal window over its
-parent, so a window's place follows from its size. Menus are pop-ups that
-no compositor lists: they are found on the screenshot."""
+tree of windows) and elsewhere (mutter) from the client's own requests:
+libwayland, asked to (WAYLAND_DEBUG=client), logs every request the game
+makes, titles, sizes and mapping included, and the screenshot shows where
+the window went. Menus are pop-ups that no compositor lists: they are found
+on the screenshot."""
 
 import re
 import threading
@@ -315,12 +315,12 @@ def _unquote(text):
 
 
 class MutterScreen(WaylandScreen):
-    """mutter tells nothing of its windows; the game's own requests do. A
-    window the game shows maximized or alone fills the output or lies where
-    mutter put it; every other one is modal over the table, which fills the
-    output, and mutter centres it there. Qt draws the title bar itself (in
-    the window's own surface): `margins` is the frame Qt draws around the
-    client area (left, top, right, bottom), measured once on screen."""
+    """mutter tells nothing of its windows; the game's own requests give
+    their titles, sizes and mapping, and the screenshot their place: the
+    first window alone is what differs from the bare desktop, a window as
+    large as the output lies on it, and any other is found by the frame Qt
+    draws around it (its colour and size learnt from the first window,
+    which has a fixed size)."""
 
     def __init__(self, compositor, shots_dir, requests):
         super().__init__(compositor, shots_dir, requests)
@@ -396,27 +396,33 @@ class MutterScreen(WaylandScreen):
         x, y = self.placed[key]
         return (ox + x, oy + y, fw, fh, True)
 
+    # The toolkit's window background (Qt's Fusion palette): where a window
+    # has no decoration of Qt's, its own margin has this colour.
+    WINDOW = (239, 239, 239)
+
     def _find_frame(self, fw, fh):
         """Where mutter put a window of frame size fw x fh over the table:
-        Qt's decoration is a one-colour band inside a thin outline, so the
-        frame is where a row of exactly that colour spans its width and a
-        column of it its height."""
-        if self.csd is None:
-            return None
-        bar = self.csd[1]
+        its edge is a band of one colour (Qt's decoration, or the window's
+        own background) inside at most a thin outline, so the frame is where
+        a row of exactly that colour spans its width and a column of it its
+        height."""
+        colours = ([self.csd[1]] if self.csd else []) + [self.WINDOW]
         shot = self.grab("_placing")
-        for y in range(1, shot.height - fh + 2):
-            run = 0
-            for x in range(shot.width + 1):
-                if x < shot.width and _near(shot.pixel(x, y), bar, 2):
-                    run += 1
-                    continue
-                if abs(run - (fw - 2)) <= 1:
-                    x0, y0 = x - run - 1, y - 1
-                    if all(_near(shot.pixel(x0 + 1, yy), bar, 2)
-                           for yy in range(y0 + 1, y0 + fh - 1, 4)):
-                        return (x0, y0)
+        for bar in colours:
+            for y in range(0, shot.height - fh + 2):
                 run = 0
+                for x in range(shot.width + 1):
+                    if x < shot.width and _near(shot.pixel(x, y), bar, 2):
+                        run += 1
+                        continue
+                    for outline in (1, 0):
+                        if run == fw - 2 * outline:
+                            x0, y0 = x - run - outline, y - outline
+                            if y0 >= 0 and all(
+                                    _near(shot.pixel(x0 + outline, yy), bar, 2)
+                                    for yy in range(y0 + outline, y0 + fh - outline, 4)):
+                                return (x0, y0)
+                    run = 0
         return None
 
     def _differs_from_bare(self, tolerance=24):
