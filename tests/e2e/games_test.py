@@ -266,7 +266,10 @@ class Player:
         shot = self.screen.grab(self.name("title-bar"))
         x, y, w, h = bar
         said = " ".join(shot.read_text((x, y, w, h), 3))
-        if normalise(title) not in normalise(said.replace("“", '"').replace("”", '"')):
+        # OCR may read the window's icon as a stray sign before the title,
+        # and is not sure of a capital letter's case.
+        seen = normalise(said.replace("\u201c", '"').replace("\u201d", '"')).lower()
+        if normalise(title).lower() not in seen:
             self.fault(shot, f'the title bar of "{title}" reads {said!r}')
         # Right of the title text only the buttons are drawn: each is a
         # separate mark. The close button alone makes one.

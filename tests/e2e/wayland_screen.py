@@ -3,11 +3,11 @@
 the same interface as xdrive.Screen: pointer and keys through XTEST on the
 Xvfb, screenshots of its root window. What X11 gives for free, a window by
 its title and its place, comes from the compositor where it tells (sway's
-tree of windows) and from the client's own requests elsewhere (mutter):
-libwayland, asked to (WAYLAND_DEBUG), logs every request the game makes,
-titles and sizes included, and mutter centres a modal window over its
-parent, so a window's place follows from its size. Menus are pop-ups that
-no compositor lists: they are found on the screenshot."""
+tree of windows) and elsewhere (mutter) from the client's own requests:
+libwayland, asked to (WAYLAND_DEBUG=client), logs every request the game
+makes, titles, sizes and mapping included, and the screenshot shows where
+the window went. Menus are pop-ups that no compositor lists: they are found
+on the screenshot."""
 
 import re
 import threading
@@ -111,10 +111,9 @@ class WaylandScreen(Screen):
         return True
 
     def fills_screen(self, wid):
-        """The window's own area covers the whole output, as a maximized
-        window's does on a desktop with no panels (a title bar the
-        compositor draws on it would not fit)."""
-        g = self.geometry(wid)
+        """The window, with the title bar drawn on it, covers the whole
+        output, as a maximized window does on a desktop with no panels."""
+        g = self.frame(wid)
         ox, oy = self.c.origin
         return g is not None and g[0] <= ox and g[1] <= oy and \
             g[0] + g[2] >= ox + self.width and g[1] + g[3] >= oy + self.height
@@ -315,12 +314,12 @@ def _unquote(text):
 
 
 class MutterScreen(WaylandScreen):
-    """mutter tells nothing of its windows; the game's own requests do. A
-    window the game shows maximized or alone fills the output or lies where
-    mutter put it; every other one is modal over the table, which fills the
-    output, and mutter centres it there. Qt draws the title bar itself (in
-    the window's own surface): `margins` is the frame Qt draws around the
-    client area (left, top, right, bottom), measured once on screen."""
+    """mutter tells nothing of its windows; the game's own requests give
+    their titles, sizes and mapping, and the screenshot their place: the
+    first window alone is what differs from the bare desktop, a window as
+    large as the output lies on it, and any other is found by the frame Qt
+    draws around it (its colour and size learnt from the first window,
+    which has a fixed size)."""
 
     def __init__(self, compositor, shots_dir, requests):
         super().__init__(compositor, shots_dir, requests)
@@ -396,27 +395,35 @@ class MutterScreen(WaylandScreen):
         x, y = self.placed[key]
         return (ox + x, oy + y, fw, fh, True)
 
+    # The toolkit's window background (Qt's Fusion palette): where a window
+    # has no decoration of Qt's, its own margin has this colour.
+    WINDOW = (239, 239, 239)
+
     def _find_frame(self, fw, fh):
         """Where mutter put a window of frame size fw x fh over the table:
-        Qt's decoration is a one-colour band inside a thin outline, so the
-        frame is where a row of exactly that colour spans its width and a
-        column of it its height."""
-        if self.csd is None:
-            return None
-        bar = self.csd[1]
+        its edge is a band of one colour (Qt's decoration, or the window's
+        own background) inside at most a thin outline, so the frame is where
+        a row of exactly that colour spans its width and a column of it its
+        height."""
+        # (colour, rows of the frame's left edge in that colour)
+        colours = ([(self.csd[1], min(fh, self.csd[2]))] if self.csd else []) + \
+            [(self.WINDOW, fh)]
         shot = self.grab("_placing")
-        for y in range(1, shot.height - fh + 2):
-            run = 0
-            for x in range(shot.width + 1):
-                if x < shot.width and _near(shot.pixel(x, y), bar, 2):
-                    run += 1
-                    continue
-                if abs(run - (fw - 2)) <= 1:
-                    x0, y0 = x - run - 1, y - 1
-                    if all(_near(shot.pixel(x0 + 1, yy), bar, 2)
-                           for yy in range(y0 + 1, y0 + fh - 1, 4)):
-                        return (x0, y0)
+        for bar, band in colours:
+            for y in range(0, shot.height - fh + 2):
                 run = 0
+                for x in range(shot.width + 1):
+                    if x < shot.width and _near(shot.pixel(x, y), bar, 2):
+                        run += 1
+                        continue
+                    for outline in (1, 0):
+                        if run == fw - 2 * outline:
+                            x0, y0 = x - run - outline, y - outline
+                            if y0 >= 0 and all(
+                                    _near(shot.pixel(x0 + outline, yy), bar, 2)
+                                    for yy in range(y0 + outline, y0 + band - outline, 4)):
+                                return (x0, y0)
+                    run = 0
         return None
 
     def _differs_from_bare(self, tolerance=24):
@@ -462,18 +469,32 @@ class MutterScreen(WaylandScreen):
             found = (side, max(0, fh - ch - side), side, side)
             if found[1] >= 8 and frame is not None and self.csd is None:
                 shot = self.grab("_decoration")
-                self.csd = (found, shot.pixel(frame[0] + fw // 4, frame[1] + 3))
+                self.csd = (found, shot.pixel(frame[0] + fw // 4, frame[1] + 3), fh)
+            if found == (0, 0, 0, 0) and frame is not None:
+                # No decoration of Qt's: the window may draw a title bar of
+                # its own, inside its area.
+                shot = self.grab("_decoration")
+                bar = own_bar(shot, frame)
+                if bar:
+                    found = (0, bar, 0, 0)
+                    if self.csd is None:
+                        self.csd = (found, shot.pixel(frame[0] + fw - 5, frame[1] + 2), bar)
             return found
         if self.csd is None or frame is None:
             return (0, 0, 0, 0)
         key = (wid, w["geometry"])
         if key in self.decided:
             return self.decided[key]
-        found, bar = self.csd
+        found, bar, _ = self.csd
         shot = self.grab("_decoration")
-        x = frame[0] + fw // 4
-        rows = range(frame[1] + 2, frame[1] + found[1] - 2)
-        answer = found if all(_near(shot.pixel(x, y), bar) for y in rows) else (0, 0, 0, 0)
+        if found[0] == 0:
+            height = own_bar(shot, frame)
+            answer = (0, height, 0, 0) if height else (0, 0, 0, 0)
+        else:
+            x = frame[0] + fw // 4
+            rows = range(frame[1] + 2, frame[1] + found[1] - 2)
+            answer = found if all(_near(shot.pixel(x, y), bar) for y in rows) \
+                else (0, 0, 0, 0)
         # Only a decoration seen is kept: a window not drawn yet shows none.
         if wid in self.shown and answer != (0, 0, 0, 0):
             self.decided[key] = answer
@@ -507,6 +528,23 @@ class MutterScreen(WaylandScreen):
 
 def _near(a, b, tolerance=6):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def own_bar(shot, frame):
+    """The height of a title bar a window draws itself at its top: a band of
+    one colour, not the window's own background, at the right end of the
+    frame (the title is at its left), 12 to 40 rows tall; 0 when none."""
+    x, y, fw, fh, _ = frame
+    col = x + fw - 5
+    if not (0 <= col < shot.width and 0 <= y + 2 < shot.height):
+        return 0
+    colour = shot.pixel(col, y + 2)
+    if _near(colour, MutterScreen.WINDOW, 12):
+        return 0
+    rows = 0
+    while rows < 41 and y + rows < shot.height and _near(shot.pixel(col, y + rows), colour, 24):
+        rows += 1
+    return rows if 12 <= rows <= 40 else 0
 
 
 def screen_for(compositor, shots_dir, requests):
