@@ -180,14 +180,19 @@ std::vector<std::string> CaseVariants(const Folder& folder, std::string_view nam
     return matches;
 }
 
-std::optional<std::string> ReadAll(const Fd& fd, std::size_t maxBytes) {
+// The first `maxBytes` of the open file; with `whole`, nothing when the file
+// is larger than that.
+std::optional<FileStart> ReadUpTo(const Fd& fd, std::size_t maxBytes, bool whole) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || st.st_size < 0 ||
-        static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        (whole && static_cast<std::uintmax_t>(st.st_size) > maxBytes)) {
         return std::nullopt;
     }
-    std::string data;
-    data.resize(static_cast<std::size_t>(st.st_size));
+    FileStart start;
+    start.size = static_cast<std::uint64_t>(st.st_size);
+    std::string& data = start.bytes;
+    data.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(
+        static_cast<std::uintmax_t>(st.st_size), maxBytes)));
     std::size_t got = 0;
     while (got < data.size()) {
         const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
@@ -204,12 +209,11 @@ std::optional<std::string> ReadAll(const Fd& fd, std::size_t maxBytes) {
     }
     // A file that shrank while being read is taken as it was read.
     data.resize(got);
-    return data;
+    return start;
 }
 
-}  // namespace
-
-std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, const fs::path& dir) {
+std::optional<FileStart> Find(std::string_view name, std::size_t maxBytes, const fs::path& dir,
+                              bool whole) {
     if (!IsBareName(name)) {
         return std::nullopt;
     }
@@ -218,16 +222,31 @@ std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, con
         return std::nullopt;
     }
     if (const Fd fd = OpenEntry(*folder, std::string(name))) {
-        return ReadAll(fd, maxBytes);
+        return ReadUpTo(fd, maxBytes, whole);
     }
     // A link out, a directory or a pipe under the exact name must not hide a
     // real file whose name differs only in case.
     for (const std::string& variant : CaseVariants(*folder, name)) {
         if (const Fd fd = OpenEntry(*folder, variant)) {
-            return ReadAll(fd, maxBytes);
+            return ReadUpTo(fd, maxBytes, whole);
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, const fs::path& dir) {
+    std::optional<FileStart> start = Find(name, maxBytes, dir, true);
+    if (!start) {
+        return std::nullopt;
+    }
+    return std::move(start->bytes);
+}
+
+std::optional<FileStart> ReadStart(std::string_view name, std::size_t maxBytes,
+                                   const fs::path& dir) {
+    return Find(name, maxBytes, dir, false);
 }
 
 }  // namespace shucks::files
