@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@ namespace {
     X(OpenAudioDevice)          \
     X(CloseAudioDevice)         \
     X(GetAudioDeviceStatus)     \
+    X(GetCurrentAudioDriver)    \
     X(PauseAudioDevice)
 
 struct Sdl {
@@ -97,6 +99,11 @@ constexpr auto kStallSlack = std::chrono::seconds(2);
 // length: the servers' own buffering once a stream starts again (measured
 // up to 15 ms on PipeWire and through pipewire-pulse, 1 ms on PulseAudio).
 constexpr auto kOutputLatency = std::chrono::milliseconds(16);
+// PulseAudio, and ALSA's pulse plugin in front of it, drop the first
+// millisecond or two written to a stream that has run dry: each cue starts
+// with this much silence, so that what is dropped is not the cue's own start.
+// PipeWire asks SDL for every buffer it plays and drops nothing.
+constexpr double kLeadInSeconds = 0.004;
 // The header of a wave, all the chunks before its sound, lies in this many
 // bytes at its start; the sound itself is read up to what is played.
 constexpr std::size_t kHeadBytes = 1u << 20;
@@ -272,6 +279,7 @@ struct CuePlayer::Device {
     bool sdlUp = false;
     SDL_AudioDeviceID id = 0;
     SDL_AudioSpec spec{};
+    double leadInSeconds = 0.0;
     // Owned here and kept at one address for as long as a device calls it.
     Feed feed;
 
@@ -346,6 +354,9 @@ struct CuePlayer::Device {
                 Close();
                 return false;
             }
+            const char* driver = sdl->GetCurrentAudioDriver();
+            leadInSeconds =
+                driver != nullptr && std::string_view(driver) == "pipewire" ? 0.0 : kLeadInSeconds;
             {
                 const std::lock_guard<std::mutex> hold(feed.lock);
                 feed.silence = spec.silence;
@@ -378,6 +389,9 @@ struct CuePlayer::Device {
     // sample has had time to be heard, and the device then waits for the
     // next cue without being fed.
     void PlayToEnd(std::vector<Uint8> samples, Clock::time_point deadline) {
+        const std::size_t frame = (SDL_AUDIO_BITSIZE(spec.format) / 8u) * spec.channels;
+        const auto lead = static_cast<std::size_t>(leadInSeconds * spec.freq) * frame;
+        samples.insert(samples.begin(), lead, spec.silence);
         const auto length = std::chrono::duration<double>(static_cast<double>(samples.size()) /
                                                           BytesPerSecond());
         deadline = std::min(
