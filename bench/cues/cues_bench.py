@@ -148,15 +148,15 @@ def main():
                             events = one_run(screen, game_bin, probe_bin, data, server, driver,
                                              a.refusals)
                             time.sleep(0.5)
-                        rec, rec_start = mon.samples()
+                        rec, clock = mon.samples()
                         if a.keep:
                             import numpy
                             numpy.save(os.path.join(a.keep, f"{key}-{run}.npy"), rec)
                             with open(os.path.join(a.keep, f"{key}-{run}.txt"), "w") as f:
-                                print(rec_start, events, file=f)
+                                print(events, file=f)
                         for kind, release, answered in events:
                             names = (FAREWELL,) if kind == "farewell" else REFUSALS
-                            found = [(n, find_cue(rec, rec_start, waves[n], release - 0.05, 1.0))
+                            found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0))
                                      for n in names]
                             found = [(n, f) for n, f in found if f and f["score"] > 0.9]
                             r = rows.setdefault(kind, {"lat": [], "ret": [], "start": [],

@@ -22,6 +22,7 @@ TEST_PACKAGES=(
   dbus mutter sway weston kwin-wayland
   pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber sox python3-numpy
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  libasound2-plugins
 )
 
 # ensure_packages PKG...: installs whatever is missing. As root it runs

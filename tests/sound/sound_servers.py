@@ -162,9 +162,11 @@ class PipeWire(_Server):
 
 class Monitor:
     """Records the null sink's monitor, 16-bit stereo at 44.1 kHz, and keeps
-    for every piece read the time it arrived: the recording's sample i was
-    captured at `start + i / RATE`, `start` taken from the piece that came
-    quickest (capture latency included, so times are at worst a little late)."""
+    for every piece read the time it arrived. A sample was captured no later
+    than any piece holding it or coming after it arrived, less the samples
+    in between; the earliest such bound within the next second is its time
+    (capture latency included, so times are at worst a little late). A sink
+    that was suspended left a gap in the recording, which this bridges."""
 
     def __init__(self, server):
         self.server = server
@@ -172,7 +174,8 @@ class Monitor:
         self.chunks = []
         self.thread = None
         self.frames = 0
-        self.start = None
+        self.ends = []      # frames recorded when each piece had arrived
+        self.arrived = []   # and when it arrived
 
     def __enter__(self):
         self.proc = subprocess.Popen(
@@ -191,7 +194,6 @@ class Monitor:
     def _read(self):
         fd = self.proc.stdout.fileno()
         rest = b""
-        offset = None
         while True:
             data = os.read(fd, 8192)
             now = time.monotonic()
@@ -202,9 +204,8 @@ class Monitor:
             rest = data[whole:]
             self.chunks.append(data[:whole])
             self.frames += whole // 4
-            t0 = now - self.frames / RATE
-            offset = t0 if offset is None else min(offset, t0)
-            self.start = offset
+            self.ends.append(self.frames)
+            self.arrived.append(now)
 
     def __exit__(self, *exc):
         if self.proc is not None:
@@ -213,10 +214,34 @@ class Monitor:
         return False
 
     def samples(self):
-        """The left channel so far as floats, and the time of its first sample."""
+        """The left channel so far as floats, and its clock: a Clock."""
         raw = b"".join(self.chunks)
         x = np.frombuffer(raw[: len(raw) // 4 * 4], dtype="<i2").astype(np.float64)
-        return x[0::2] / 32768.0, self.start
+        return x[0::2] / 32768.0, Clock(np.array(self.ends[:len(self.chunks)], dtype=np.float64),
+                                        np.array(self.arrived[:len(self.chunks)]))
+
+
+class Clock:
+    """Times of a recording's samples on the monotonic clock, and back."""
+
+    def __init__(self, ends, arrived):
+        offset = arrived - ends / RATE
+        self.ends = ends
+        self.offset = offset.copy()
+        # The earliest bound from the pieces of the following second.
+        j = len(ends) - 1
+        for k in range(len(ends) - 1, -1, -1):
+            while j > k and ends[j] - ends[k] > RATE:
+                j -= 1
+            self.offset[k] = offset[k:j + 1].min()
+        self.times = ends / RATE + self.offset
+
+    def time(self, index):
+        k = min(int(np.searchsorted(self.ends, index)), len(self.ends) - 1)
+        return index / RATE + self.offset[k]
+
+    def index(self, t):
+        return int(np.interp(t, self.times, self.ends))
 
 
 def load_wave(path):
@@ -258,7 +283,7 @@ def _best(rec, piece, lo, hi):
     return lo + i, float(c[i])
 
 
-def find_cue(rec, rec_start, wave_x, after, within=4.0):
+def find_cue(rec, clock, wave_x, after, within=4.0):
     """Where the wave plays in the recording, looked for from time `after`
     on, within `within` s. Returns None when it is not there, else a dict:
     start (the time of the file's first audible sample), end (of its last
@@ -268,7 +293,7 @@ def find_cue(rec, rec_start, wave_x, after, within=4.0):
     digital silence where the file has sound)."""
     first = int(np.argmax(np.abs(wave_x) >= AUDIBLE))
     last = len(wave_x) - 1 - int(np.argmax(np.abs(wave_x[::-1]) >= AUDIBLE))
-    lo = int((after - rec_start) * RATE)
+    lo = clock.index(after)
     hi = lo + int(within * RATE) + len(wave_x)
     # The body of the cue, from 30 ms in, places it even when its start is cut.
     body0 = first + int(0.03 * RATE)
@@ -313,8 +338,8 @@ def find_cue(rec, rec_start, wave_x, after, within=4.0):
         if run == int(0.002 * RATE):
             dropouts -= 1
     return {
-        "start": rec_start + (begin + first) / RATE,
-        "end": rec_start + end_index / RATE,
+        "start": clock.time(begin + first),
+        "end": clock.time(end_index),
         "score": score,
         "start_cut_ms": start_cut,
         "end_cut_ms": end_cut,

@@ -32,10 +32,10 @@ def main():
         screen = Screen(x.display, out)
         with Monitor(server) as mon:
             events = one_run(screen, game, probe, data, server, "pulseaudio", 4)
-        rec, rec_start = mon.samples()
+        rec, clock = mon.samples()
     for kind, release, answered in events:
         names = (FAREWELL,) if kind == "farewell" else REFUSALS
-        found = [(n, find_cue(rec, rec_start, waves[n], release - 0.05, 1.0)) for n in names]
+        found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0)) for n in names]
         found = [(n, f) for n, f in found if f and f["score"] > 0.9]
         if not found:
             faults.append(f"{kind}: no cue heard within 1 s of the release")
