@@ -88,8 +88,12 @@ std::optional<Sdl> LoadSdl(const std::string& name) {
 // cue is converted to whatever it did hand back.
 constexpr int kWantedRate = 44100;
 constexpr Uint8 kWantedChannels = 2;
-// Small device buffers keep the start of a cue close to the call.
-constexpr Uint16 kWantedFrames = 512;
+// PipeWire runs its whole graph at the buffer size a client asks for, and
+// small ones keep the start of a cue close to the call. Elsewhere a stream
+// that restarts plays as soon as its first buffer is in whatever its size,
+// and larger buffers ride out a busy machine without a gap.
+constexpr Uint16 kPipeWireFrames = 512;
+constexpr Uint16 kWantedFrames = 1024;
 // Time granted beyond a cue's own length before a device that stopped
 // taking data is given up on. A sound server may take a second and a half to
 // start its first stream, and the cue is still heard whole.
@@ -100,10 +104,11 @@ constexpr auto kStallSlack = std::chrono::seconds(2);
 // up to 15 ms on PipeWire and through pipewire-pulse, 1 ms on PulseAudio).
 constexpr auto kOutputLatency = std::chrono::milliseconds(16);
 // PulseAudio, and ALSA's pulse plugin in front of it, drop the first
-// millisecond or two written to a stream that has run dry: each cue starts
+// milliseconds written to a stream that has run dry (up to 6 ms seen on a
+// busy machine): each cue starts
 // with this much silence, so that what is dropped is not the cue's own start.
 // PipeWire asks SDL for every buffer it plays and drops nothing.
-constexpr double kLeadInSeconds = 0.004;
+constexpr double kLeadInSeconds = 0.008;
 // The header of a wave, all the chunks before its sound, lies in this many
 // bytes at its start; the sound itself is read up to what is played.
 constexpr std::size_t kHeadBytes = 1u << 20;
@@ -338,11 +343,13 @@ struct CuePlayer::Device {
             Close();
         }
         if (id == 0) {
+            const char* driver = sdl->GetCurrentAudioDriver();
+            const bool pipewire = driver != nullptr && std::string_view(driver) == "pipewire";
             SDL_AudioSpec wanted{};
             wanted.freq = kWantedRate;
             wanted.format = AUDIO_S16SYS;
             wanted.channels = kWantedChannels;
-            wanted.samples = kWantedFrames;
+            wanted.samples = pipewire ? kPipeWireFrames : kWantedFrames;
             wanted.callback = &Feed::Callback;
             wanted.userdata = &feed;
             spec = SDL_AudioSpec{};
@@ -354,9 +361,7 @@ struct CuePlayer::Device {
                 Close();
                 return false;
             }
-            const char* driver = sdl->GetCurrentAudioDriver();
-            leadInSeconds =
-                driver != nullptr && std::string_view(driver) == "pipewire" ? 0.0 : kLeadInSeconds;
+            leadInSeconds = pipewire ? 0.0 : kLeadInSeconds;
             {
                 const std::lock_guard<std::mutex> hold(feed.lock);
                 feed.silence = spec.silence;
