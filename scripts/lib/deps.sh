@@ -22,7 +22,7 @@ TEST_PACKAGES=(
   dbus mutter sway weston kwin-wayland openbox wmctrl
   pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber sox python3-numpy
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
-  dbus-x11 man-db
+  dbus-x11 man-db libasound2-plugins
 )
 
 # ensure_packages PKG...: installs whatever is missing. As root it runs

@@ -271,16 +271,23 @@ std::vector<std::string> CaseVariants(const Folder& folder, std::string_view nam
     return matches;
 }
 
-Content ReadAll(const Fd& fd, std::size_t maxBytes) {
+// The first `maxBytes` of the open file. With `whole`, a file larger than
+// that gives nothing and sets `tooLarge`.
+std::optional<FileStart> ReadUpTo(const Fd& fd, std::size_t maxBytes, bool whole,
+                                  bool& tooLarge) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || st.st_size < 0) {
-        return {};
+        return std::nullopt;
     }
-    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        return {std::nullopt, true};
+    if (whole && static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        tooLarge = true;
+        return std::nullopt;
     }
-    std::string data;
-    data.resize(static_cast<std::size_t>(st.st_size));
+    FileStart start;
+    start.size = static_cast<std::uint64_t>(st.st_size);
+    std::string& data = start.bytes;
+    data.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(
+        static_cast<std::uintmax_t>(st.st_size), maxBytes)));
     std::size_t got = 0;
     while (got < data.size()) {
         const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
@@ -297,7 +304,29 @@ Content ReadAll(const Fd& fd, std::size_t maxBytes) {
     }
     // A file that shrank while being read is taken as it was read.
     data.resize(got);
-    return {std::move(data), false};
+    return start;
+}
+
+std::optional<FileStart> Find(std::string_view name, std::size_t maxBytes, const fs::path& dir,
+                              bool whole, bool& tooLarge) {
+    if (!IsBareName(name)) {
+        return {};
+    }
+    const auto folder = OpenFolder(dir);
+    if (!folder) {
+        return {};
+    }
+    if (const Fd fd = OpenEntry(*folder, std::string(name))) {
+        return ReadUpTo(fd, maxBytes, whole, tooLarge);
+    }
+    // A link out, a directory or a pipe under the exact name must not hide a
+    // real file whose name differs only in case.
+    for (const std::string& variant : CaseVariants(*folder, name)) {
+        if (const Fd fd = OpenEntry(*folder, variant)) {
+            return ReadUpTo(fd, maxBytes, whole, tooLarge);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -307,24 +336,17 @@ std::optional<std::string> Read(std::string_view name, std::size_t maxBytes, con
 }
 
 Content ReadContent(std::string_view name, std::size_t maxBytes, const fs::path& dir) {
-    if (!IsBareName(name)) {
-        return {};
+    Content content;
+    if (std::optional<FileStart> start = Find(name, maxBytes, dir, true, content.tooLarge)) {
+        content.bytes = std::move(start->bytes);
     }
-    const auto folder = OpenFolder(dir);
-    if (!folder) {
-        return {};
-    }
-    if (const Fd fd = OpenEntry(*folder, std::string(name))) {
-        return ReadAll(fd, maxBytes);
-    }
-    // A link out, a directory or a pipe under the exact name must not hide a
-    // real file whose name differs only in case.
-    for (const std::string& variant : CaseVariants(*folder, name)) {
-        if (const Fd fd = OpenEntry(*folder, variant)) {
-            return ReadAll(fd, maxBytes);
-        }
-    }
-    return {};
+    return content;
+}
+
+std::optional<FileStart> ReadStart(std::string_view name, std::size_t maxBytes,
+                                   const fs::path& dir) {
+    bool tooLarge = false;
+    return Find(name, maxBytes, dir, false, tooLarge);
 }
 
 }  // namespace shucks::files

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,5 +48,15 @@ struct Content {
 };
 Content ReadContent(std::string_view name, std::size_t maxBytes = kMaxFileBytes,
                     const std::filesystem::path& dir = {});
+
+// The first `maxBytes` of the file (all of it when it is shorter) and its
+// whole size, found and checked as Read does, whatever the file's size: for
+// readers that use only the start of a long file.
+struct FileStart {
+    std::string bytes;
+    std::uint64_t size = 0;
+};
+std::optional<FileStart> ReadStart(std::string_view name, std::size_t maxBytes,
+                                   const std::filesystem::path& dir = {});
 
 }  // namespace shucks::files

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,14 +40,15 @@ namespace {
     X(RWFromConstMem)           \
     X(LoadWAV_RW)               \
     X(FreeWAV)                  \
-    X(BuildAudioCVT)            \
-    X(ConvertAudio)             \
+    X(NewAudioStream)           \
+    X(AudioStreamPut)           \
+    X(AudioStreamFlush)         \
+    X(AudioStreamGet)           \
+    X(FreeAudioStream)          \
     X(OpenAudioDevice)          \
     X(CloseAudioDevice)         \
     X(GetAudioDeviceStatus)     \
-    X(QueueAudio)               \
-    X(GetQueuedAudioSize)       \
-    X(ClearQueuedAudio)         \
+    X(GetCurrentAudioDriver)    \
     X(PauseAudioDevice)
 
 struct Sdl {
@@ -85,12 +88,35 @@ std::optional<Sdl> LoadSdl(const std::string& name) {
 // cue is converted to whatever it did hand back.
 constexpr int kWantedRate = 44100;
 constexpr Uint8 kWantedChannels = 2;
-// Small device buffers keep the start of a cue close to the call.
-constexpr Uint16 kWantedFrames = 512;
+// PipeWire runs its whole graph at the buffer size a client asks for, and
+// small ones keep the start of a cue close to the call. Elsewhere a stream
+// that restarts plays as soon as its first buffer is in whatever its size,
+// and larger buffers ride out a busy machine without a gap.
+constexpr Uint16 kPipeWireFrames = 512;
+constexpr Uint16 kWantedFrames = 1024;
 // Time granted beyond a cue's own length before a device that stopped
 // taking data is given up on. A sound server may take a second and a half to
 // start its first stream, and the cue is still heard whole.
 constexpr auto kStallSlack = std::chrono::seconds(2);
+// How long after its last buffer was handed to the device the last sample
+// of a cue can still be on its way to the speaker, beyond the cue's own
+// length: the servers' own buffering once a stream starts again (measured
+// up to 15 ms on PipeWire and through pipewire-pulse, 1 ms on PulseAudio).
+constexpr auto kOutputLatency = std::chrono::milliseconds(16);
+// PulseAudio, and ALSA's pulse plugin in front of it, drop the first
+// milliseconds written to a stream that has run dry (up to 6 ms seen on a
+// busy machine): each cue starts
+// with this much silence, so that what is dropped is not the cue's own start.
+// PipeWire asks SDL for every buffer it plays and drops nothing.
+constexpr double kLeadInSeconds = 0.008;
+// The header of a wave, all the chunks before its sound, lies in this many
+// bytes at its start; the sound itself is read up to what is played.
+constexpr std::size_t kHeadBytes = 1u << 20;
+// Converted a piece at a time, so that a long cue never needs its whole
+// length twice over in memory.
+constexpr std::size_t kConvertBytes = 256u * 1024u;
+
+using Clock = std::chrono::steady_clock;
 
 struct WaveBuffer {
     const Sdl& sdl;
@@ -101,9 +127,11 @@ struct WaveBuffer {
     explicit WaveBuffer(const Sdl& library) : sdl(library) {}
     WaveBuffer(const WaveBuffer&) = delete;
     WaveBuffer& operator=(const WaveBuffer&) = delete;
-    ~WaveBuffer() {
+    ~WaveBuffer() { Free(); }
+    void Free() {
         if (data != nullptr) {
             sdl.FreeWAV(data);
+            data = nullptr;
         }
     }
 };
@@ -122,36 +150,58 @@ bool DecodeWave(const std::string& bytes, WaveBuffer& wave) {
     return wave.sdl.LoadWAV_RW(rw, 1, &wave.spec, &wave.data, &wave.bytes) != nullptr;
 }
 
-// SDL's audio converter rather than an audio stream: with 2.26, a flushed
-// stream that resamples keeps its last few hundred frames to itself, and the
-// end of every cue would go unheard.
+// The first `frames` frames of the decoded wave in the device's format. SDL's
+// audio stream, fed a piece at a time, keeps what it converts small; with
+// 2.26, a flushed stream that resamples keeps its last few hundred frames to
+// itself, so the wave is followed by silence that pushes them out, and the
+// result cut back to the wave's own length.
 std::vector<Uint8> Convert(const Sdl& sdl, const SDL_AudioSpec& from, const Uint8* data,
-                           Uint32 bytes, const SDL_AudioSpec& to) {
+                           std::size_t frames, const SDL_AudioSpec& to) {
     std::vector<Uint8> out;
-    SDL_AudioCVT cvt;
-    const int need = sdl.BuildAudioCVT(&cvt, from.format, from.channels, from.freq, to.format,
-                                       to.channels, to.freq);
-    if (need < 0) {
+    const std::size_t inFrame = (SDL_AUDIO_BITSIZE(from.format) / 8u) * from.channels;
+    const std::size_t outFrame = (SDL_AUDIO_BITSIZE(to.format) / 8u) * to.channels;
+    const auto outFrames = static_cast<std::size_t>(std::llround(
+        static_cast<double>(frames) * to.freq / static_cast<double>(from.freq)));
+    if (inFrame == 0 || outFrame == 0 || outFrames == 0) {
         return out;
     }
-    if (need == 0) {
-        out.assign(data, data + bytes);
+    SDL_AudioStream* stream = sdl.NewAudioStream(from.format, from.channels, from.freq,
+                                                 to.format, to.channels, to.freq);
+    if (stream == nullptr) {
         return out;
     }
-    if (cvt.len_mult <= 0 ||
-        static_cast<std::uint64_t>(bytes) * static_cast<std::uint64_t>(cvt.len_mult) >
-            static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
-        return out;
+    out.resize(outFrames * outFrame);
+    std::size_t got = 0;
+    auto drain = [&] {
+        while (got < out.size()) {
+            const int n = sdl.AudioStreamGet(stream, out.data() + got,
+                                             static_cast<int>(std::min(out.size() - got,
+                                                                       kConvertBytes)));
+            if (n <= 0) {
+                return n == 0;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    const std::size_t piece = std::max<std::size_t>(1, kConvertBytes / inFrame) * inFrame;
+    const std::size_t total = frames * inFrame;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < total; at += piece) {
+        const auto n = static_cast<int>(std::min(piece, total - at));
+        ok = sdl.AudioStreamPut(stream, data + at, n) == 0 && drain();
     }
-    out.resize(static_cast<std::size_t>(bytes) * static_cast<std::size_t>(cvt.len_mult));
-    std::copy(data, data + bytes, out.begin());
-    cvt.buf = out.data();
-    cvt.len = static_cast<int>(bytes);
-    if (sdl.ConvertAudio(&cvt) != 0 || cvt.len_cvt <= 0) {
+    // A tenth of a second of the wave's own silence (unsigned 8-bit sits at 128).
+    const std::vector<Uint8> silence(static_cast<std::size_t>(from.freq / 10) * inFrame,
+                                     from.format == AUDIO_U8 ? 0x80 : 0x00);
+    ok = ok && sdl.AudioStreamPut(stream, silence.data(), static_cast<int>(silence.size())) == 0 &&
+         sdl.AudioStreamFlush(stream) == 0 && drain();
+    sdl.FreeAudioStream(stream);
+    if (!ok) {
         out.clear();
         return out;
     }
-    out.resize(static_cast<std::size_t>(cvt.len_cvt));
+    out.resize(got - got % outFrame);
     return out;
 }
 
@@ -176,10 +226,57 @@ void QuietAlsa() {
 
 }  // namespace
 
-// The library, the audio subsystem and the one output device, all brought
-// up on the first cue that can be played and kept until the player goes
+// What the audio callback plays, shared with SDL's audio thread. Between
+// cues the callback waits inside itself, so that SDL's thread neither runs
+// nor feeds the device silence, and the device restarts with the next cue's
+// first sample instead of after the silence already buffered (SDL keeps a
+// paused device fed with silence, and a cue queued behind it is heard up to
+// 40 ms late).
+struct Feed {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool playing = false;  // a cue is on, or its last buffer is on its way
+    bool closing = false;  // the device is being closed: never wait again
+    std::vector<Uint8> cue;
+    std::size_t at = 0;
+    double bytesPerSecond = 1.0;
+    // The latest time the cue's last sample can reach the device's output, as
+    // the callbacks so far tell: each buffer is handed no earlier than it is
+    // played, so the rest of the cue plays after it at the earliest.
+    std::optional<Clock::time_point> lastSampleDue;
+    bool handedAll = false;
+    Uint8 silence = 0;
+
+    static void SDLCALL Callback(void* self, Uint8* out, int len) {
+        static_cast<Feed*>(self)->Fill(out, static_cast<std::size_t>(std::max(len, 0)));
+    }
+
+    void Fill(Uint8* out, std::size_t len) {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return playing || closing; });
+        std::size_t n = 0;
+        if (playing && at < cue.size()) {
+            const auto now = Clock::now();
+            const auto rest = std::chrono::duration<double>(
+                static_cast<double>(cue.size() - at) / bytesPerSecond);
+            const auto due = now + std::chrono::duration_cast<Clock::duration>(rest);
+            lastSampleDue = lastSampleDue ? std::max(*lastSampleDue, due) : due;
+            n = std::min(len, cue.size() - at);
+            std::copy_n(cue.data() + at, n, out);
+            at += n;
+            if (at == cue.size()) {
+                handedAll = true;
+                changed.notify_all();
+            }
+        }
+        std::fill(out + n, out + len, silence);
+    }
+};
+
+// The library, the audio subsystem and the one output device, brought up by
+// Warm or the first cue that can be played and kept until the player goes
 // away: opening a device anew for every cue would delay each start
-// noticeably.
+// noticeably (a PipeWire stream takes 7 to 17 ms to open).
 struct CuePlayer::Device {
     bool looked = false;
     bool toldUnavailable = false;
@@ -187,6 +284,9 @@ struct CuePlayer::Device {
     bool sdlUp = false;
     SDL_AudioDeviceID id = 0;
     SDL_AudioSpec spec{};
+    double leadInSeconds = 0.0;
+    // Owned here and kept at one address for as long as a device calls it.
+    Feed feed;
 
     Device() = default;
     Device(const Device&) = delete;
@@ -209,10 +309,19 @@ struct CuePlayer::Device {
     }
 
     void Close() {
-        if (id != 0) {
-            sdl->CloseAudioDevice(id);
-            id = 0;
+        if (id == 0) {
+            return;
         }
+        {
+            const std::lock_guard<std::mutex> hold(feed.lock);
+            feed.closing = true;
+        }
+        feed.changed.notify_all();
+        sdl->CloseAudioDevice(id);
+        id = 0;
+        const std::lock_guard<std::mutex> hold(feed.lock);
+        feed.closing = false;
+        feed.playing = false;
     }
 
     // True when a device is open and usable. Tried again on every cue, so a
@@ -234,19 +343,35 @@ struct CuePlayer::Device {
             Close();
         }
         if (id == 0) {
+            const char* driver = sdl->GetCurrentAudioDriver();
+            const bool pipewire = driver != nullptr && std::string_view(driver) == "pipewire";
             SDL_AudioSpec wanted{};
             wanted.freq = kWantedRate;
             wanted.format = AUDIO_S16SYS;
             wanted.channels = kWantedChannels;
-            wanted.samples = kWantedFrames;
-            wanted.callback = nullptr;  // cues are queued
+            wanted.samples = pipewire ? kPipeWireFrames : kWantedFrames;
+            wanted.callback = &Feed::Callback;
+            wanted.userdata = &feed;
             spec = SDL_AudioSpec{};
             id = sdl->OpenAudioDevice(nullptr, 0, &wanted, &spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
             if (id == 0) {
                 return false;
             }
+            if (!(spec.freq > 0 && spec.channels > 0 && SDL_AUDIO_BITSIZE(spec.format) > 0)) {
+                Close();
+                return false;
+            }
+            leadInSeconds = pipewire ? 0.0 : kLeadInSeconds;
+            {
+                const std::lock_guard<std::mutex> hold(feed.lock);
+                feed.silence = spec.silence;
+                feed.bytesPerSecond = BytesPerSecond();
+            }
+            // Never paused: a paused device is fed silence by SDL itself. The
+            // callback waits until there is a cue.
+            sdl->PauseAudioDevice(id, 0);
         }
-        return spec.freq > 0 && spec.channels > 0 && SDL_AUDIO_BITSIZE(spec.format) > 0;
+        return true;
     }
 
     // One line on standard error the first time no cue can be heard, and
@@ -265,32 +390,32 @@ struct CuePlayer::Device {
                (SDL_AUDIO_BITSIZE(spec.format) / 8);
     }
 
-    // Plays what is queued to its end: the queue runs dry once the device
-    // has taken the last buffer, and that buffer still has to be heard.
-    void WaitUntilPlayed(std::size_t bytes) {
-        using Clock = std::chrono::steady_clock;
-        const double rate = BytesPerSecond();
-        const auto length = std::chrono::duration<double>(static_cast<double>(bytes) / rate);
-        const auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(length) + kStallSlack;
-        while (true) {
-            const Uint32 queued = sdl->GetQueuedAudioSize(id);
-            if (queued == 0) {
-                break;
-            }
-            if (Clock::now() > deadline) {
-                sdl->ClearQueuedAudio(id);
-                break;
-            }
-            // Sleep for about half of what is left, in steps fine enough to
-            // notice the end within a millisecond or two.
-            const double leftMs = 1000.0 * queued / rate;
-            const auto step = std::clamp(leftMs / 2.0, 1.0, 20.0);
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(step));
+    // Plays the cue to its end, or until `deadline`: returns once its last
+    // sample has had time to be heard, and the device then waits for the
+    // next cue without being fed.
+    void PlayToEnd(std::vector<Uint8> samples, Clock::time_point deadline) {
+        const std::size_t frame = (SDL_AUDIO_BITSIZE(spec.format) / 8u) * spec.channels;
+        const auto lead = static_cast<std::size_t>(leadInSeconds * spec.freq) * frame;
+        samples.insert(samples.begin(), lead, spec.silence);
+        const auto length = std::chrono::duration<double>(static_cast<double>(samples.size()) /
+                                                          BytesPerSecond());
+        deadline = std::min(
+            deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(length) +
+                          std::chrono::duration_cast<Clock::duration>(kStallSlack));
+        std::unique_lock<std::mutex> hold(feed.lock);
+        feed.cue = std::move(samples);
+        feed.at = 0;
+        feed.lastSampleDue.reset();
+        feed.handedAll = false;
+        feed.playing = true;
+        feed.changed.notify_all();
+        if (feed.changed.wait_until(hold, deadline, [this] { return feed.handedAll; })) {
+            const auto heard = *feed.lastSampleDue + kOutputLatency;
+            feed.changed.wait_until(hold, std::min(heard, deadline), [] { return false; });
         }
-        const double bufferMs = 1000.0 * spec.samples / spec.freq;
-        std::this_thread::sleep_for(
-            std::chrono::duration<double, std::milli>(2.0 * bufferMs + 1.0));
+        feed.playing = false;
+        feed.cue = {};
+        feed.at = 0;
     }
 };
 
@@ -301,15 +426,41 @@ CuePlayer::CuePlayer(CueOptions options)
 
 CuePlayer::~CuePlayer() = default;
 
+void CuePlayer::Warm() {
+    if (device_->Library(options_.library) != nullptr) {
+        device_->Ready();
+    }
+}
+
 void CuePlayer::Play(std::string_view file) {
-    const std::optional<std::string> bytes = files::Read(file, files::kMaxFileBytes, options_.dir);
-    if (!bytes) {
+    const auto asked = Clock::now();
+    const auto deadline =
+        asked + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(std::max(0.0, options_.boundSeconds)));
+    // The header first, then exactly the part that is played: a long file is
+    // never read, decoded or converted past its first maxSeconds.
+    std::optional<files::FileStart> start = files::ReadStart(file, kHeadBytes, options_.dir);
+    if (!start) {
         return;
     }
-    const WaveCheck check = CheckWave(*bytes);
+    WaveCheck check = CheckWaveStart(start->bytes, start->size);
     if (check.fault != WaveFault::None) {
         return;
     }
+    const std::size_t wanted = CutLength(check.layout, options_.maxSeconds);
+    if (wanted > start->bytes.size()) {
+        start = files::ReadStart(file, wanted, options_.dir);
+        if (!start) {
+            return;
+        }
+        // Checked again: the file may have changed between the two reads.
+        check = CheckWaveStart(start->bytes, start->size);
+        if (check.fault != WaveFault::None ||
+            CutLength(check.layout, options_.maxSeconds) > start->bytes.size()) {
+            return;
+        }
+    }
+    CutWaveInPlace(start->bytes, check.layout, options_.maxSeconds);
     const Sdl* sdl = device_->Library(options_.library);
     if (sdl == nullptr) {
         const std::string why = "cannot load " + options_.library;
@@ -317,16 +468,18 @@ void CuePlayer::Play(std::string_view file) {
         return;
     }
     WaveBuffer wave(*sdl);
-    if (!DecodeWave(CutWave(*bytes, check.layout, options_.maxSeconds), wave)) {
+    const bool decoded = DecodeWave(start->bytes, wave);
+    start.reset();  // the file's bytes are no longer needed once decoded
+    if (!decoded) {
         return;
     }
     const Uint32 frameBytes = (SDL_AUDIO_BITSIZE(wave.spec.format) / 8u) * wave.spec.channels;
     if (frameBytes == 0 || wave.spec.freq <= 0) {
         return;
     }
-    // Cut before converting, so a long file costs no more than the cap.
+    // ADPCM's last block may decode to more frames than were asked for.
     const double maxFrames = std::floor(std::max(0.0, options_.maxSeconds) * wave.spec.freq);
-    const Uint32 frames = static_cast<Uint32>(
+    const auto frames = static_cast<std::size_t>(
         std::min<double>(static_cast<double>(wave.bytes / frameBytes), maxFrames));
     if (frames == 0) {
         return;
@@ -335,20 +488,12 @@ void CuePlayer::Play(std::string_view file) {
         device_->SayUnavailable(sdl->GetError());
         return;
     }
-    const std::vector<Uint8> samples =
-        Convert(*sdl, wave.spec, wave.data, frames * frameBytes, device_->spec);
-    if (samples.empty()) {
+    std::vector<Uint8> samples = Convert(*sdl, wave.spec, wave.data, frames, device_->spec);
+    wave.Free();
+    if (samples.empty() || Clock::now() >= deadline) {
         return;
     }
-    const SDL_AudioDeviceID id = device_->id;
-    sdl->ClearQueuedAudio(id);
-    if (sdl->QueueAudio(id, samples.data(), static_cast<Uint32>(samples.size())) != 0) {
-        return;
-    }
-    sdl->PauseAudioDevice(id, 0);
-    device_->WaitUntilPlayed(samples.size());
-    // Paused between cues: the device plays silence and nothing else.
-    sdl->PauseAudioDevice(id, 1);
+    device_->PlayToEnd(std::move(samples), deadline);
 }
 
 }  // namespace shucks::sound

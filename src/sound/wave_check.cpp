@@ -142,7 +142,12 @@ const char* WaveFaultName(WaveFault fault) {
 }
 
 WaveCheck CheckWave(std::string_view bytes) {
+    return CheckWaveStart(bytes, bytes.size());
+}
+
+WaveCheck CheckWaveStart(std::string_view bytes, std::uint64_t fileSize) {
     WaveCheck check;
+    fileSize = std::max<std::uint64_t>(fileSize, bytes.size());
     if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE") {
         check.fault = WaveFault::NotRiffWave;
         return check;
@@ -157,9 +162,13 @@ WaveCheck CheckWave(std::string_view bytes) {
     while (at + 8 <= bytes.size()) {
         const std::string_view id = bytes.substr(at, 4);
         const std::uint64_t size = Little(bytes, at + 4, 4);
-        if (size > bytes.size() - (at + 8)) {
+        if (size > fileSize - (at + 8)) {
             check.fault = WaveFault::ChunkPastEnd;
             return check;
+        }
+        const bool seen = size <= bytes.size() - (at + 8);
+        if (!seen && id != "data") {
+            break;
         }
         if (id == "fmt " && !haveFormat && !haveData) {
             haveFormat = true;
@@ -169,6 +178,9 @@ WaveCheck CheckWave(std::string_view bytes) {
             haveData = true;
             check.layout.dataAt = at + 8;
             check.layout.dataBytes = static_cast<std::size_t>(size);
+        }
+        if (!seen) {
+            break;
         }
         at += 8 + static_cast<std::size_t>(size) + static_cast<std::size_t>(size & 1u);
     }
@@ -180,16 +192,25 @@ WaveCheck CheckWave(std::string_view bytes) {
     return check;
 }
 
-std::string CutWave(std::string_view bytes, const WaveLayout& layout, double seconds) {
+std::size_t CutLength(const WaveLayout& layout, double seconds) {
     const double frames = std::ceil(std::max(0.0, seconds) * layout.rate);
     const double blocks = std::ceil(frames / std::max<std::uint32_t>(1, layout.framesPerBlock));
     const double wanted = blocks * layout.blockAlign;
     const std::size_t keep = wanted < static_cast<double>(layout.dataBytes)
                                  ? static_cast<std::size_t>(wanted)
                                  : layout.dataBytes;
-    std::string out(bytes.substr(0, layout.dataAt + keep));
-    PutLittle32(out, 4, static_cast<std::uint32_t>(out.size() - 8));
-    PutLittle32(out, layout.dataAt - 4, static_cast<std::uint32_t>(keep));
+    return layout.dataAt + keep;
+}
+
+void CutWaveInPlace(std::string& bytes, const WaveLayout& layout, double seconds) {
+    bytes.resize(CutLength(layout, seconds));
+    PutLittle32(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
+    PutLittle32(bytes, layout.dataAt - 4, static_cast<std::uint32_t>(bytes.size() - layout.dataAt));
+}
+
+std::string CutWave(std::string_view bytes, const WaveLayout& layout, double seconds) {
+    std::string out(bytes.substr(0, CutLength(layout, seconds)));
+    CutWaveInPlace(out, layout, seconds);
     return out;
 }
 

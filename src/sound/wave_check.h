@@ -66,9 +66,23 @@ struct WaveCheck {
 
 WaveCheck CheckWave(std::string_view bytes);
 
+// The same check made on the first bytes `start` of a file of `fileSize`
+// bytes: every chunk is measured against the whole file, and what lies
+// beyond `start` is not looked at (the chunks that follow a data chunk
+// reaching past it, or any chunk after one that does). So the chunks before
+// the sound must lie within `start`. With all of the file in `start`, it is
+// CheckWave.
+WaveCheck CheckWaveStart(std::string_view start, std::uint64_t fileSize);
+
+// How many bytes of a file CutWave keeps: its header and the whole blocks of
+// the first `seconds` of sound.
+std::size_t CutLength(const WaveLayout& layout, double seconds);
+
 // The file `bytes`, which CheckWave accepted with `layout`, shortened to the
 // whole blocks that hold the first `seconds` of sound (chunks after the data
 // are left out): a long file is never decoded further than it is played.
 std::string CutWave(std::string_view bytes, const WaveLayout& layout, double seconds);
+// The same in place, without a copy; `bytes` holds at least CutLength bytes.
+void CutWaveInPlace(std::string& bytes, const WaveLayout& layout, double seconds);
 
 }  // namespace shucks::sound

@@ -132,14 +132,35 @@ WindowHooks WindowHooks::Real() {
     hooks.farewell = [](QWidget* parent, const windows::CuePlayer& cue) {
         windows::ShowFarewell(parent, cue);
     };
-    // The audio device is opened at the first cue, not at start-up.
-    auto player = std::make_shared<std::unique_ptr<sound::CuePlayer>>();
-    hooks.cue = [player](std::string_view file) {
-        if (*player == nullptr) {
-            *player = std::make_unique<sound::CuePlayer>();
+    // The audio device is opened once the first window has been painted:
+    // start-up does not wait for it, and neither does the first cue.
+    auto player = std::make_shared<sound::CuePlayer>();
+    struct WarmAfterFirstExpose final : QObject {
+        std::weak_ptr<sound::CuePlayer> player;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Expose && watched->isWindowType() &&
+                static_cast<QWindow*>(watched)->isExposed()) {
+                QCoreApplication::instance()->removeEventFilter(this);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [p = player] {
+                        if (const auto warm = p.lock()) {
+                            warm->Warm();
+                        }
+                    },
+                    Qt::QueuedConnection);
+                deleteLater();
+            }
+            return false;
         }
-        (*player)->Play(file);
     };
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        auto* warm = new WarmAfterFirstExpose;
+        warm->setParent(app);
+        warm->player = player;
+        app->installEventFilter(warm);
+    }
+    hooks.cue = [player](std::string_view file) { player->Play(file); };
     hooks.quit = [] { QCoreApplication::exit(0); };
     return hooks;
 }

@@ -5,17 +5,24 @@
   cue_sound_test.py loudness DATA_DIR
       Every cue at one integrated loudness and below the true-peak ceiling,
       measured by ffmpeg's EBU R128 meter (ebur128 with peak=true).
+  cue_sound_test.py edges DATA_DIR
+      Every cue sounds from its start (at most 2 ms before its first sample
+      50 dB under full scale) and holds no offset from zero (a mean below
+      -60 dBFS).
   cue_sound_test.py words DATA_DIR
       Every spoken cue heard as its words by pocketsphinx with its US English
       model; exits 77 (skipped) when that recogniser is not installed.
 """
 
+import array
+import math
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import wave
 
 TARGET_LUFS = -16.0
 TOLERANCE_LU = 1.0
@@ -71,6 +78,40 @@ def check_loudness(data):
     return failures
 
 
+LEAD_MS = 2.0
+SOUND_DBFS = -50.0
+DC_DBFS = -60.0
+
+
+def samples(path):
+    """The first channel of a 16-bit PCM wave as floats in [-1, 1), and its rate."""
+    with wave.open(path) as w:
+        if w.getsampwidth() != 2:
+            raise RuntimeError(f"{path}: not 16-bit")
+        raw = array.array("h")
+        raw.frombytes(w.readframes(w.getnframes()))
+        if sys.byteorder == "big":
+            raw.byteswap()
+        return [v / 32768.0 for v in raw[::w.getnchannels()]], w.getframerate()
+
+
+def check_edges(data):
+    failures = []
+    floor = 10 ** (SOUND_DBFS / 20)
+    for name in CUES:
+        x, rate = samples(os.path.join(data, name))
+        first = next((i for i, v in enumerate(x) if abs(v) >= floor), len(x))
+        lead = 1000.0 * first / rate
+        mean = sum(x) / len(x)
+        dc = 20 * math.log10(abs(mean)) if mean else -math.inf
+        print(f"{name}: {lead:.1f} ms before the first sound, offset {dc:.1f} dBFS")
+        if lead > LEAD_MS:
+            failures.append(f"{name}: {lead:.1f} ms of silence before its first sound")
+        if dc > DC_DBFS:
+            failures.append(f"{name}: an offset of {dc:.1f} dBFS")
+    return failures
+
+
 def hear(path, scratch):
     """pocketsphinx's words for one file, taken at the model's 16 kHz mono."""
     pcm = os.path.join(scratch, "16k.wav")
@@ -109,6 +150,8 @@ def main():
     mode, data = sys.argv[1], sys.argv[2]
     if mode == "loudness":
         failures = check_loudness(data)
+    elif mode == "edges":
+        failures = check_edges(data)
     elif mode == "words":
         if not shutil.which("pocketsphinx_continuous") or not os.path.isdir(f"{MODEL}/en-us"):
             print("skipped: the recogniser is not installed "

@@ -99,12 +99,21 @@ class Recording:
         poll(f"the cue {what} to start", lambda: self.audible_since(offset), timeout, 0.02)
 
     def wait_silence(self, seconds=0.4, timeout=30):
-        """Until the last `seconds` of the recording hold no sound."""
+        """Until the last `seconds` of the recording hold no sound, or the
+        recording has stopped growing for that long after a silent end: between
+        cues the player feeds the device nothing."""
         span = int(seconds * self.BYTES_PER_SECOND) // 4 * 4
+        tail = int(0.005 * self.BYTES_PER_SECOND) // 4 * 4
+        seen = {"size": -1, "since": 0.0}
 
         def quiet():
             size = self.size()
-            return size > span and not self.audible_since(size - span)
+            if size != seen["size"]:
+                seen["size"], seen["since"] = size, time.monotonic()
+            if size > span and not self.audible_since(size - span):
+                return True
+            return size > tail and time.monotonic() - seen["since"] >= seconds and \
+                not self.audible_since(size - tail)
         poll("the cues to end", quiet, timeout, 0.05)
 
     def check_grabs(self, waves):

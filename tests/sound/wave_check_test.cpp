@@ -242,5 +242,36 @@ TEST(CutWave, KeepsTheWholeBlocksOfTheFirstSecondsAndAValidFile) {
     }
 }
 
+// The check of a long file's first bytes: chunks are measured against the
+// whole file, and only what lies in the bytes read is looked at.
+TEST(CheckWaveStart, JudgesALongFileByItsStart) {
+    const std::string fmt = Chunk("fmt ", Fmt{}.Body());
+    const std::string file =
+        Riff(fmt + Chunk("data", std::string(100000, '\x11')) + Chunk("LIST", "after"));
+    struct Row {
+        const char* name;
+        std::string start;
+        std::uint64_t size;
+        WaveFault fault;
+    };
+    const Row rows[] = {
+        {"whole file", file, file.size(), WaveFault::None},
+        {"header and some sound", file.substr(0, 1000), file.size(), WaveFault::None},
+        // The data chunk declares more than the file holds, as in CheckWave.
+        {"file shorter than its data", file.substr(0, 1000), 50000, WaveFault::ChunkPastEnd},
+        // The format chunk reaches past what was read: no format to judge by.
+        {"format cut off", file.substr(0, 20), file.size(), WaveFault::NoFormat},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const WaveCheck check = CheckWaveStart(r.start, r.size);
+        EXPECT_EQ(check.fault, r.fault) << WaveFaultName(check.fault);
+        if (r.fault == WaveFault::None) {
+            EXPECT_EQ(check.layout.dataBytes, 100000u);
+            EXPECT_EQ(check.layout.dataAt, 12 + fmt.size() + 8);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace shucks::sound

@@ -5,7 +5,8 @@
 # Usage: sounds.sh OUTDIR
 # Every file ends up 44.1 kHz mono 16-bit PCM at one integrated loudness
 # (EBU R128, measured by ffmpeg's ebur128 meter) with its true peak below -1 dBTP,
-# so no cue is louder or quieter than the others.
+# so no cue is louder or quieter than the others, with no offset from zero and
+# no more than a millisecond or two before its first sound.
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -62,8 +63,16 @@ finish() {
     local name=$1 file=$2
     shift 2
     local pre="$tmp/$name.pre.wav" lim="$tmp/$name.lim.wav" fin="$tmp/$name.fin.wav"
-    "${SOX[@]}" "$tmp/$name.wav" -r $RATE -c 1 -b 32 -e floating-point "$pre" \
-        vol 0.5 "$@" fade q 0.004 reverse fade q 0.01 reverse gain -n -6
+    local cut="$tmp/$name.cut.wav" dc
+    # What comes before the first sound is cut to the first sample 50 dB under
+    # full scale, so the cue is heard the moment it is played: a millisecond's
+    # fade-in keeps that edge from clicking.
+    "${SOX[@]}" "$tmp/$name.wav" -r $RATE -c 1 -b 32 -e floating-point "$cut" \
+        vol 0.5 "$@" gain -n -6 silence 1 0 -50d fade q 0.001 reverse fade q 0.01 reverse
+    # A constant offset is no sound, and the voice and the bends leave one;
+    # take the mean away.
+    dc=$("${SOX[@]}" "$cut" -n stats 2>&1 | awk '/^DC offset/ { print -$3 }')
+    "${SOX[@]}" "$cut" "$pre" dcshift "$dc" gain -n -6
     local limit try lufs peak gain
     for try in 1 2 3 4 5 6; do
         read -r lufs peak < <(measure "$pre")
@@ -79,7 +88,8 @@ finish() {
             -c:a pcm_f32le "$lim"
         mv "$lim" "$pre"
     done
-    "${SOX[@]}" "$pre" "$fin" gain "$gain"
+    # Cut again at the final level, for the 50 dB are counted from full scale.
+    "${SOX[@]}" "$pre" "$fin" gain "$gain" silence 1 0 -50d fade q 0.001
     "${SOX[@]}" "$fin" -D -b 16 -e signed-integer "$out/$file"
     read -r lufs peak < <(measure "$out/$file")
     echo "  $file: $lufs LUFS, true peak $peak dBTP"

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""When the cues sound, on real sound servers, from the real program under
+a private Xvfb driven with real input.
+
+Each path is a sound server of our own (PulseAudio, or PipeWire with
+WirePlumber and pipewire-pulse, on a null sink in a private runtime folder)
+and an SDL audio driver:
+
+  pulse         PulseAudio, SDL's PulseAudio driver
+  pipewire      PipeWire, SDL's own PipeWire driver
+  pw-pulse      PipeWire through pipewire-pulse (SDL's PulseAudio driver)
+  alsa-pulse    PulseAudio through ALSA's pulse plugin (SDL's ALSA driver)
+
+Each run starts the game, deals, makes refused drops (the first cue after
+start-up, then later ones), then leaves through the farewell window. The
+null sink's monitor is recorded, and each cue found in it by
+cross-correlation with its file. Printed per path and cue kind: the latency
+from the button release to the cue's first audible sample, the start and
+end cut, dropouts, and the return: from the cue's last sample to the next
+box being mapped (refusals) or the farewell window going away.
+
+Usage: cues_bench.py BUILD_DIR DATA_DIR [--runs N] [--refusals N]
+                     [--paths P,P] [--load]
+--load runs one busy loop per core, at normal priority, all the while."""
+
+import argparse
+import multiprocessing
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "sound"))
+from sound_servers import Monitor, PipeWire, PulseAudio, find_cue, load_wave  # noqa: E402
+from table_view import ALERT, GREY, TABLE, MenuBar, button_centre, centre, deck_rect  # noqa: E402
+from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
+
+PATHS = {
+    "pulse": ("PulseAudio", PulseAudio, "pulseaudio"),
+    "pipewire": ("PipeWire, SDL's own driver", PipeWire, "pipewire"),
+    "pw-pulse": ("PipeWire through pipewire-pulse", PipeWire, "pulseaudio"),
+    "alsa-pulse": ("SDL's ALSA driver into PulseAudio", PulseAudio, "alsa"),
+}
+REFUSALS = ("copwhisl.wav", "obnowhs.wav", "siren.wav")
+FAREWELL = "Thankyou.wav"
+
+
+def probe(screen, probe_bin, *args):
+    out = subprocess.run([probe_bin, *map(str, args)], env=screen.env, capture_output=True,
+                         text=True, timeout=40)
+    if out.returncode != 0:
+        raise Failure(f"cue-probe {' '.join(map(str, args))}: exit {out.returncode} "
+                      f"{out.stderr.strip()}")
+    times = dict(line.split() for line in out.stdout.splitlines())
+    return {k: float(v) for k, v in times.items()}
+
+
+def one_run(screen, game_bin, probe_bin, data, server, driver, refusals):
+    """One start of the game: [(kind, release, answered)] in the order played."""
+    env = dict(screen.env, **server.env, SDL_AUDIODRIVER=driver)
+    events = []
+    proc = subprocess.Popen([game_bin], cwd=data, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        _, g = screen.wait_window("About Shucks", 60)
+        screen.wait_shot("about", "the about picture", lambda s: s.fraction(g[:4], GREY, 4) < 0.5)
+        screen.click(*button_centre(g, (3720, 4080, 495, 315)))
+        screen.wait_gone("About Shucks")
+        screen.wait_window("Shucks Solitaire", 30)
+        screen.move(screen.width - 5, screen.height - 5)
+        shot = screen.wait_shot("table", "the table",
+                                lambda s: s.pixel(s.width - 20, s.height // 2) == TABLE)
+        menus = MenuBar(screen, shot)
+        top = menus.top
+        menus.choose("Game", 0, 3)
+        menus.wait("running", False, "the game to run")
+        bare = (screen.width - 120, top + (screen.height - top) // 2)
+        for n in range(refusals):
+            # Apart as a player's drops are: the device is idle in between.
+            time.sleep(0.7)
+            t = probe(screen, probe_bin, "drag", *centre(deck_rect(top)), *bare, ALERT)
+            events.append(("first refusal" if n == 0 else "later refusal", t["release"],
+                           t["map"]))
+            wid, ag = screen.wait_window(ALERT, 15)
+            screen.key("Return")
+            screen.wait_gone(ALERT, 15)
+        screen.move(*bare)
+        screen.key("a")
+        menus.wait("paused", True, "the menus to open")
+        menus.choose("Game", 2, 3)
+        wid, _ = screen.wait_window("Shucks!", 30)
+        poll("the farewell window to fill the screen",
+             lambda: (screen.geometry(wid) or (0,) * 4)[2:4] == (screen.width, screen.height), 10)
+        g = screen.geometry(wid)
+        screen.wait_shot("farewell", "the farewell picture",
+                         lambda s: s.fraction((g[0] + 100, g[1] + 20, 300, 300), GREY, 4) < 0.5)
+        time.sleep(0.7)
+        x, y = button_centre(g, (3360, 6420, 615, 315))
+        t = probe(screen, probe_bin, "click", x, y)
+        events.append(("farewell", t["release"], t["unmap"]))
+        proc.wait(30)
+    finally:
+        stop(proc)
+    return events
+
+
+def summary(values, unit="ms"):
+    if not values:
+        return "none"
+    return (f"median {statistics.median(values):6.1f} {unit}, max {max(values):6.1f} {unit}, "
+            f"min {min(values):6.1f} {unit} ({len(values)})")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("data")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--refusals", type=int, default=5)
+    ap.add_argument("--paths", default=",".join(PATHS))
+    ap.add_argument("--load", action="store_true")
+    ap.add_argument("--keep", default=None, help="folder to keep each run's recording in")
+    a = ap.parse_args()
+    game_bin = os.path.join(os.path.abspath(a.build), "src", "ui", "shucks-solitaire")
+    probe_bin = os.path.join(os.path.abspath(a.build), "bench", "cues", "cue-probe")
+    data = os.path.abspath(a.data)
+    waves = {n: load_wave(os.path.join(data, n)) for n in REFUSALS + (FAREWELL,)}
+    load = []
+    if a.load:
+        load = [subprocess.Popen(["sh", "-c", "while :; do :; done"])
+                for _ in range(multiprocessing.cpu_count())]
+    failed = False
+    try:
+        with Xvfb("1024x768x24") as x:
+            screen = Screen(x.display, os.path.join(os.path.abspath(a.build), "bench", "cues",
+                                                    "shots"))
+            for key in a.paths.split(","):
+                title, server_kind, driver = PATHS[key]
+                rows = {}
+                with server_kind() as server:
+                    for run in range(a.runs):
+                        with Monitor(server) as mon:
+                            events = one_run(screen, game_bin, probe_bin, data, server, driver,
+                                             a.refusals)
+                            time.sleep(0.5)
+                        rec, clock = mon.samples()
+                        if a.keep:
+                            import numpy
+                            numpy.save(os.path.join(a.keep, f"{key}-{run}.npy"), rec)
+                            with open(os.path.join(a.keep, f"{key}-{run}.txt"), "w") as f:
+                                print(events, file=f)
+                        for kind, release, answered in events:
+                            names = (FAREWELL,) if kind == "farewell" else REFUSALS
+                            found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0))
+                                     for n in names]
+                            found = [(n, f) for n, f in found if f and f["score"] > 0.9]
+                            r = rows.setdefault(kind, {"lat": [], "ret": [], "start": [],
+                                                       "end": [], "drop": 0, "missing": 0})
+                            if not found:
+                                r["missing"] += 1
+                                continue
+                            # The cue played is the first heard after the release.
+                            name, f = min(found, key=lambda nf: nf[1]["start"])
+                            r["lat"].append(1000 * (f["start"] - release))
+                            r["ret"].append(1000 * (answered - f["end"]))
+                            r["start"].append(f["start_cut_ms"])
+                            r["end"].append(f["end_cut_ms"])
+                            r["drop"] += f["dropouts"]
+                            if f["start_cut_ms"] or f["end_cut_ms"] or f["dropouts"]:
+                                print(f"  ({kind}, {name}: start cut {f['start_cut_ms']} ms, "
+                                      f"end cut {f['end_cut_ms']} ms, {f['dropouts']} dropouts, "
+                                      f"score {f['score']:.3f})")
+                print(f"== {title} (SDL_AUDIODRIVER={driver}){' under load' if a.load else ''}")
+                for kind in ("first refusal", "later refusal", "farewell"):
+                    r = rows.get(kind)
+                    if not r:
+                        continue
+                    cut_s = sum(1 for c in r["start"] if c > 0)
+                    cut_e = sum(1 for c in r["end"] if c > 0)
+                    early = sum(1 for v in r["ret"] if v < 0)
+                    print(f"  {kind:14s} latency {summary(r['lat'])}")
+                    print(f"  {'':14s} return  {summary(r['ret'])}, {early} before the end")
+                    print(f"  {'':14s} start cut in {cut_s}, end cut in {cut_e}, "
+                          f"dropouts {r['drop']}, not found {r['missing']}")
+                    lat = r["lat"]
+                    if lat and (statistics.median(lat) > 15 or max(lat) > 30):
+                        failed = True
+                    if early or cut_s or cut_e or r["drop"] or r["missing"] or \
+                            (r["ret"] and max(r["ret"]) > 20):
+                        failed = True
+                sys.stdout.flush()
+    finally:
+        for p in load:
+            stop(p)
+    print("targets (latency median <= 15 ms, max <= 30 ms; no cut, no dropout; return "
+          f"0..20 ms after the last sample): {'met' if not failed else 'NOT met'}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as e:
+        print(f"cues_bench: {e}", file=sys.stderr)
+        sys.exit(1)

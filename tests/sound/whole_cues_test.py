@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Every cue heard whole, on a real PulseAudio server: the real program
+under a private Xvfb, with real input, refuses drops and says goodbye while
+the null sink's monitor is recorded. Each cue must be found in the recording
+with none of its first or last samples missing, and the program must answer
+(the next box mapped, the farewell window gone) only after the cue's last
+sample was recorded. The server is started and stopped here; a server that
+cannot start fails the test.
+
+Usage: whole_cues_test.py GAME CUE_PROBE DATA_DIR ARTEFACT_DIR"""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "e2e"))
+sys.path.insert(0, os.path.join(here, "..", "..", "bench", "cues"))
+from cues_bench import FAREWELL, REFUSALS, one_run  # noqa: E402
+from sound_servers import Monitor, PulseAudio, ServerError, find_cue, load_wave  # noqa: E402
+from xdrive import Failure, Screen, Xvfb  # noqa: E402
+
+
+def main():
+    game, probe, data, out = (os.path.abspath(p) for p in sys.argv[1:5])
+    os.makedirs(out, exist_ok=True)
+    waves = {n: load_wave(os.path.join(data, n)) for n in REFUSALS + (FAREWELL,)}
+    faults = []
+    with PulseAudio(os.path.join(out, "server-logs")) as server, Xvfb("1024x768x24") as x:
+        screen = Screen(x.display, out)
+        with Monitor(server) as mon:
+            events = one_run(screen, game, probe, data, server, "pulseaudio", 4)
+        rec, clock = mon.samples()
+    for kind, release, answered in events:
+        names = (FAREWELL,) if kind == "farewell" else REFUSALS
+        found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0)) for n in names]
+        found = [(n, f) for n, f in found if f and f["score"] > 0.9]
+        if not found:
+            faults.append(f"{kind}: no cue heard within 1 s of the release")
+            continue
+        name, f = min(found, key=lambda nf: nf[1]["start"])
+        early = 1000 * (f["end"] - answered)
+        print(f"{kind}: {name} from {1000 * (f['start'] - release):.1f} ms after the release, "
+              f"start cut {f['start_cut_ms']:.2f} ms, end cut {f['end_cut_ms']:.2f} ms, "
+              f"answered {-early:.1f} ms after its last sample")
+        if f["start_cut_ms"] > 0:
+            faults.append(f"{kind}: {name} lost its first {f['start_cut_ms']:.2f} ms")
+        if f["end_cut_ms"] > 0:
+            faults.append(f"{kind}: {name} lost its last {f['end_cut_ms']:.2f} ms")
+        if early > 0:
+            faults.append(f"{kind}: answered {early:.1f} ms before {name} had ended")
+    for fault in faults:
+        print("FAIL " + fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except (Failure, ServerError) as e:
+        print(f"whole_cues_test: {e}", file=sys.stderr)
+        sys.exit(1)
