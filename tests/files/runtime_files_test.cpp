@@ -19,9 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/scratch_folder.h"
 
 // A stand-in for a file system whose lookups hang (a dead network share):
 // while `g_watchStalled` is set, every lookup by path that this process makes
@@ -84,29 +87,18 @@ namespace fs = std::filesystem;
 class RuntimeFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        root_ = fs::path(::testing::TempDir()) /
-                ("shucks_files_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(root_);
+        scratch_.emplace("shucks_files");
+        root_ = scratch_->path();
         dir_ = root_ / "work";
         fs::create_directories(dir_);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(root_, fs::perms::all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { scratch_.reset(); }
 
     static void Write(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
 
+    std::optional<shucks::testing::ScratchFolder> scratch_;
     fs::path root_;
     fs::path dir_;  // stands for the working directory
 };

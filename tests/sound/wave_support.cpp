@@ -136,26 +136,16 @@ std::vector<Sound> SoundsIn(const fs::path& recording) {
 }
 
 void DiskAudioTest::SetUp() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    root_ = fs::path(::testing::TempDir()) /
-            ("shucks_sound_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(root_);
-    cues_ = root_ / "cues";
+    scratch_.emplace("shucks_sound");
+    cues_ = scratch_->path() / "cues";
     fs::create_directories(cues_);
-    recording_ = root_ / "recording.raw";
+    recording_ = scratch_->path() / "recording.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", recording_.c_str(), 1);
 }
 
 void DiskAudioTest::TearDown() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    scratch_.reset();
 }
 
 void DiskAudioTest::WriteCue(const std::string& name, const Tone& tone) const {

@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/scratch_folder.h"
 
 namespace shucks::testing {
 
@@ -62,7 +65,7 @@ class DiskAudioTest : public ::testing::Test {
     void WriteCue(const std::string& name, const Tone& tone) const;
 
   private:
-    std::filesystem::path root_;
+    std::optional<ScratchFolder> scratch_;
     std::filesystem::path cues_;
     std::filesystem::path recording_;
 };
