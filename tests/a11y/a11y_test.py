@@ -256,7 +256,7 @@ def run(game_bin, lab_bin, data_dir, out):
     # Then on to the end of the game, which must be a loss.
     tmp.next = len(placements)
     tmp_start = (list(tmp.ranks), list(tmp.cards))
-    tail, ending = play_on(tmp, plan.filler(order), plan.first_removal)
+    tail, ending = plan.play_out(deal, plan.filler(order), plan.first_removal, board=tmp)
     if ending == "stuck" or ending == "win":
         raise plan.PlanError(f"seed {SEED}: the line ends in {ending}, not a loss")
     plan.check(lab, SEED, phase_line + tail, ending)
@@ -297,31 +297,6 @@ def run(game_bin, lab_bin, data_dir, out):
         shutil.rmtree(work, ignore_errors=True)
     if check.faults:
         raise Failure("the accessible table is wrong:\n  " + "\n  ".join(check.faults))
-
-
-def play_on(board, choose_box, choose_removal, limit=200):
-    """plan.play_out from a board part way through a game: (moves, ending)."""
-    moves = []
-    while len(moves) < limit:
-        if board.next == 52:
-            return moves, "win"
-        c = board.deal[board.next]
-        r = plan.rank(c)
-        if r in plan.ROLES and not board.free(plan.ROLES[r]):
-            return moves, ("loss", {13: 2, 12: 3, 11: 4}[r])
-        b = choose_box(board, r)
-        if b is None:
-            return moves, "stuck"
-        board.ranks[b], board.cards[b] = r, c
-        board.next += 1
-        moves.append(("box", b))
-        if board.free():
-            continue
-        if not board.removals():
-            return moves, ("loss", 1)
-        while board.removals():
-            moves += board.remove(choose_removal(board))
-    return moves, "stuck"
 
 
 def drag(screen, start, end):

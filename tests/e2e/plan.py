@@ -131,10 +131,11 @@ class Board:
         return moves
 
 
-def play_out(deal, choose_box, choose_removal, limit=200):
-    """Plays a deal with the given choices until it ends; returns (moves,
-    ending) with ending "win", ("loss", reason) or "stuck"."""
-    board = Board(deal)
+def play_out(deal, choose_box, choose_removal, limit=200, board=None):
+    """Plays a deal with the given choices until it ends, from its start or
+    from `board` part way through it; returns (moves, ending) with ending
+    "win", ("loss", reason) or "stuck"."""
+    board = board if board is not None else Board(deal)
     moves = []
     while len(moves) < limit:
         if board.next == 52:
