@@ -65,30 +65,40 @@ int IndexOf(const QObject* control) {
     return control->property("index").toInt();
 }
 
-// The controls of the table that the tree shows, in reading order: the
-// pile, the dealt card, the sixteen boxes, the caption and the discard pile.
-// The corner pieces and the hidden blank picture are decoration.
-std::vector<QObject*> ReadableControls(const QWidget* table) {
-    const Speaker* speaker = SpeakerOf(table);
+// The table's controls that the tree shows, found by their names.
+struct ReadableParts {
     std::array<QObject*, kBoxCount> boxes{};
     QObject* deck = nullptr;
     QObject* discard = nullptr;
     QObject* caption = nullptr;
+};
+
+ReadableParts PartsOf(const QWidget* table) {
+    ReadableParts parts;
     for (QObject* child : table->children()) {
         const QString name = child->objectName();
         if (name == kBoxName) {
             const int b = IndexOf(child);
             if (b >= 0 && b < kBoxCount) {
-                boxes[static_cast<std::size_t>(b)] = child;
+                parts.boxes[static_cast<std::size_t>(b)] = child;
             }
         } else if (name == kDeckName) {
-            deck = child;
+            parts.deck = child;
         } else if (name == kDiscardName) {
-            discard = child;
+            parts.discard = child;
         } else if (name == kCaptionName) {
-            caption = child;
+            parts.caption = child;
         }
     }
+    return parts;
+}
+
+// The controls of the table that the tree shows, in reading order: the
+// pile, the dealt card, the sixteen boxes, the caption and the discard pile.
+// The corner pieces and the hidden blank picture are decoration.
+std::vector<QObject*> ReadableControls(const QWidget* table) {
+    const Speaker* speaker = SpeakerOf(table);
+    const ReadableParts parts = PartsOf(table);
     std::vector<QObject*> out;
     out.reserve(kBoxCount + 4);
     const auto add = [&out](QObject* control) {
@@ -97,12 +107,12 @@ std::vector<QObject*> ReadableControls(const QWidget* table) {
         }
     };
     add(speaker != nullptr ? speaker->pile : nullptr);
-    add(deck);
-    for (QObject* box : boxes) {
+    add(parts.deck);
+    for (QObject* box : parts.boxes) {
         add(box);
     }
-    add(caption);
-    add(discard);
+    add(parts.caption);
+    add(parts.discard);
     return out;
 }
 
@@ -397,22 +407,10 @@ void SendState(QObject* object, QAccessible::State changed) {
 // its place, then the table's phase and play state.
 void Announce(QWidget* table, const Speaker& speaker, const TableReading& was,
               const TableReading& now) {
-    QObject* deck = nullptr;
-    QObject* discard = nullptr;
-    std::array<QObject*, kBoxCount> boxes{};
-    for (QObject* child : table->children()) {
-        const QString name = child->objectName();
-        if (name == kBoxName) {
-            const int b = IndexOf(child);
-            if (b >= 0 && b < kBoxCount) {
-                boxes[static_cast<std::size_t>(b)] = child;
-            }
-        } else if (name == kDeckName) {
-            deck = child;
-        } else if (name == kDiscardName) {
-            discard = child;
-        }
-    }
+    const ReadableParts parts = PartsOf(table);
+    const auto& boxes = parts.boxes;
+    QObject* const deck = parts.deck;
+    QObject* const discard = parts.discard;
     QAccessible::State selected;
     selected.selected = true;
     for (std::size_t b = 0; b < boxes.size(); ++b) {
