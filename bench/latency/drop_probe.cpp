@@ -12,7 +12,7 @@
 //          the current card's place must differ from how it was just before
 //          the release (the next card dealt).
 // "refuse": the drag icon around the release point must be gone, every
-//          pixel of it table green again.
+//          pixel of it table green again (left of and above the pointer).
 // Prints the milliseconds on success; exits with 2 after a 3 s time-out.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -138,8 +138,12 @@ int main(int argc, char** argv) {
         deck = Inside({n[8], n[9], n[10], n[11]});
         deckBefore = Grab(dpy, deck);
     }
-    // The icon is centred on the pointer; a margin takes its whole square.
-    const Rect icon{toX - 20, toY - 20, 40, 40};
+    // The icon is centred on the pointer. A nested compositor draws the
+    // pointer into its output, an arrow from the hot spot down and to the
+    // right, so only the icon's top band and left band are looked at: the
+    // King leaves those two as soon as it leaves the screen.
+    const Rect iconTop{toX - 20, toY - 20, 40, 16};
+    const Rect iconLeft{toX - 20, toY - 20, 16, 40};
 
     const auto start = Clock::now();
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
@@ -152,7 +156,7 @@ int main(int argc, char** argv) {
             const std::vector<unsigned long> now = Grab(dpy, deck);
             done = WhiteShare(Grab(dpy, box)) > 0.2 && now != deckBefore && WhiteShare(now) > 0.2;
         } else {
-            done = AllTable(Grab(dpy, icon));
+            done = AllTable(Grab(dpy, iconTop)) && AllTable(Grab(dpy, iconLeft));
         }
         if (done) {
             const double ms =

@@ -11,11 +11,12 @@ The deal is pinned from outside the program: libfaketime, preloaded, stops
 the time of day at a fraction of a second that selects the seed, so every
 new game of the run deals the same cards, which shucks-lab lists.
 
-With --wayland sway the game runs natively on Wayland, under sway nested in
+With --wayland sway (or mutter) the game runs natively on Wayland, under that
+compositor nested in
 the private X server: the probe drives sway's pointer through that server and
 reads its output there, so the figure includes the compositor's frame.
 
-Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S] [--wayland sway]"""
+Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S] [--wayland sway|mutter]"""
 
 import argparse
 import contextlib
@@ -32,6 +33,7 @@ sys.path.insert(0, os.path.join(here, "..", "..", "tests", "e2e"))
 from plan import ROLES, Lab, PlanError, pinned_clock_env, rank  # noqa: E402
 from table_view import (ALERT, TABLE, MenuBar, box_rect, button_centre, centre,  # noqa: E402
                         deck_rect, find_button)
+from wayland_screen import MutterScreen, requests_log  # noqa: E402
 from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
 from compositors import Compositor  # noqa: E402
 
@@ -91,6 +93,11 @@ class DropDownMenuBar(MenuBar):
                 for y in range(self.top, self.top + 120) for x in range(0, 400)}
 
     def open(self, title, items):
+        # The pointer is on the title before the screen is taken: a nested
+        # compositor draws it into its output, and only the drop-down may
+        # make the difference.
+        self.screen.move(*self.titles[title])
+        time.sleep(0.15)
         base = self._area(self.screen.grab("_menus"))
         self.screen.click(*self.titles[title])
 
@@ -155,6 +162,32 @@ def sway_session(a, env):
             stop(proc)
 
 
+@contextlib.contextmanager
+def mutter_session(a, env):
+    with Compositor("mutter", size=(1024, 768)) as c:
+        run = c.user_dir("run", a.data)
+        bindir = c.user_dir("bin")
+        game = os.path.join(bindir, "shucks-solitaire")
+        shutil.copy(a.game_bin, game)
+        # mutter lists no windows: the game's own requests, logged by
+        # libwayland, give their titles and sizes (as in the Wayland game
+        # tests). The log costs the game a little time on every frame, so
+        # the figure is, if anything, on the slow side.
+        log_path = os.path.join(c.user_dir("log"), "game.log")
+        extra, requests = requests_log(log_path)
+        screen = MutterScreen(c, a.shots, requests)
+        env = dict(env, **extra)
+        preload = ["env", "LD_PRELOAD=" + env.pop("LD_PRELOAD")] if "LD_PRELOAD" in env else []
+        with open(log_path, "w") as log:
+            proc = c.popen(preload + [game], env=env, cwd=run, stdout=log,
+                           stderr=subprocess.STDOUT)
+        c.focus()
+        try:
+            yield screen, proc
+        finally:
+            stop(proc)
+
+
 def percentile(values, p):
     ordered = sorted(values)
     k = (len(ordered) - 1) * p / 100.0
@@ -178,7 +211,7 @@ def main():
     ap.add_argument("--games", type=int, default=4)
     ap.add_argument("--seed", type=int, default=2)
     ap.add_argument("--shots", default=None)
-    ap.add_argument("--wayland", choices=["sway"], default=None)
+    ap.add_argument("--wayland", choices=["sway", "mutter"], default=None)
     a = ap.parse_args()
     a.build = os.path.abspath(a.build)
     a.data = os.path.abspath(a.data)
@@ -189,12 +222,23 @@ def main():
     deal = Lab(lab).deal(a.seed)
     boxes = plan(deal)
     placed, refused = [], []
-    session = sway_session if a.wayland == "sway" else x11_session
+    session = {"sway": sway_session, "mutter": mutter_session}.get(a.wayland, x11_session)
     with session(a, pinned_clock_env(a.seed)) as (screen, proc):
         _, g = screen.wait_window("About Shucks", 60)
+        # A compositor lists the window before it has drawn it: until then
+        # its place shows the bare desktop, the colour of the screen's corner.
         screen.wait_shot("about", "the about picture",
-                         lambda s: s.fraction(g[:4], GREY, 4) < 0.5)
-        screen.click(*button_centre(g, (3720, 4080, 495, 315)))
+                         lambda s: s.fraction(g[:4], GREY, 4) < 0.5 and
+                         s.fraction(g[:4], s.pixel(1, 1), 4) < 0.5)
+        # Drawn is not yet taking input under every compositor: a click that
+        # came too early is made again.
+        for _ in range(5):
+            screen.click(*button_centre(g, (3720, 4080, 495, 315)))
+            try:
+                screen.wait_gone("About Shucks", 3)
+                break
+            except Failure:
+                pass
         screen.wait_gone("About Shucks")
         screen.wait_window("Shucks Solitaire", 30)
         screen.move(screen.width - 5, screen.height - 5)

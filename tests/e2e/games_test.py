@@ -256,7 +256,14 @@ class Player:
         if not self.wayland:
             return
         shot = self.screen.grab(self.name("table-window"))
-        if self.screen.decorated(wid):
+        if self.screen.frames_tiled_windows:
+            # sway's frame is its own on every tiled window (see
+            # SwayScreen.frames_tiled_windows): the table must fill what
+            # sway gives it instead.
+            fault = self.screen.tiled_fill_fault(wid)
+            if fault:
+                self.fault(shot, fault)
+        elif self.screen.decorated(wid):
             self.fault(shot, "the table has a title bar or border from the compositor")
         if not self.screen.fills_screen(wid):
             self.fault(shot, f"the table is not maximized: its area is {self.screen.geometry(wid)[:4]} on a "

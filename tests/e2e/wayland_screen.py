@@ -64,6 +64,9 @@ class WaylandScreen(Screen):
     """Common to every compositor: input into the compositor's X window,
     screenshots, the menus' pop-ups."""
 
+    # Whether the compositor frames tiled windows whatever they ask.
+    frames_tiled_windows = False
+
     def __init__(self, compositor, shots_dir, requests):
         super().__init__(compositor.xvfb_display, shots_dir)
         self.c = compositor
@@ -182,6 +185,55 @@ class SwayScreen(WaylandScreen):
     def decorated(self, wid):
         v = self.view(wid)
         return v is not None and v["border"] not in ("none", "csd")
+
+    # sway 1.7 frames every tiled window with its own border and title bar,
+    # and leaves the decoration to the client only for a floating one: no
+    # request of a toplevel (xdg-decoration's client-side mode included)
+    # takes the frame off a tiled table. Only sway's configuration does
+    # (`default_border none`), as README says. So under sway a frame of
+    # sway's own is allowed on the table; what still holds is the rest of
+    # what a maximized borderless table means there.
+    frames_tiled_windows = True
+
+    def tiled_fill_fault(self, wid):
+        """None when the window is tiled, alone on its workspace with its
+        frame over the workspace's whole area, and its surface as large as
+        the area sway gives it inside that frame; else what is wrong."""
+        found = {}
+
+        def walk(node, workspace):
+            if node.get("type") == "workspace":
+                workspace = node
+            if node.get("id") == wid:
+                found.update(view=node, workspace=workspace)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child, workspace)
+        walk(self.c.swaymsg("-t", "get_tree"), None)
+        v, ws = found.get("view"), found.get("workspace")
+        if v is None or ws is None:
+            return "sway does not list the table on a workspace"
+        if v["type"] == "floating_con":
+            return "sway shows the table floating, not tiled"
+        if v.get("fullscreen_mode"):
+            return "the table is full screen, not maximized"
+        if v["border"] in ("none", "csd"):
+            # Then nothing is sway's, and the frame must be none at all.
+            return None if not self.decorated(wid) else "the table is decorated"
+        r, d, w = v["rect"], v["deco_rect"], v["window_rect"]
+        top = r["y"] - (d["height"] if v["border"] == "normal" else 0)
+        frame = (r["x"], top, r["width"], r["y"] + r["height"] - top)
+        area = tuple(ws["rect"][k] for k in ("x", "y", "width", "height"))
+        if frame != area:
+            return f"the table's frame {frame} is not the workspace's area {area}"
+        title = v.get("name")
+        drawn = [t["geometry"] for t in self.requests.windows()
+                 if t["title"] == title and t["mapped"] and t["geometry"]]
+        if not drawn:
+            return f'the game set no window geometry for "{title}"'
+        if drawn[-1][2:] != (w["width"], w["height"]):
+            return (f"the table's surface is {drawn[-1][2]}x{drawn[-1][3]}, not the "
+                    f"{w['width']}x{w['height']} that sway gives it")
+        return None
 
     def app_id(self, wid):
         v = self.view(wid)
