@@ -113,17 +113,21 @@ constexpr double kLeadInSeconds = 0.008;
 
 // How one kind of sound server is fed. `drain` is how long after its last
 // buffer was handed over the last sample of a cue can still be on its way to
-// the speaker, beyond the cue's own length: the server's own buffering once
-// a stream starts again, at most 1 ms seen on PulseAudio (directly or
-// through ALSA) and 15 ms on PipeWire. Waiting longer holds the table back
-// after the cue has ended.
+// the speaker, beyond the cue's own length; waiting longer holds the table
+// back after the cue has ended. PulseAudio, directly or through ALSA, plays a
+// restarted stream's buffer at once (at most 1 ms later seen). PipeWire plays
+// a buffer in the graph cycle after the one that asked for it, so the last
+// one is heard for up to a whole buffer of the device as SDL opened it,
+// plus the given margin.
 struct Feeding {
     Uint16 frames;
     double leadInSeconds;
     std::chrono::milliseconds drain;
+    bool drainsOneBuffer;
 };
-constexpr Feeding kPulseAudioFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(4)};
-constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(16)};
+constexpr Feeding kPulseAudioFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(4),
+                                     false};
+constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true};
 
 // The header of a wave, all the chunks before its sound, lies in this many
 // bytes at its start; the sound itself is read up to what is played.
@@ -492,6 +496,15 @@ struct CuePlayer::Device {
                      program_invocation_short_name, why);
     }
 
+    Clock::duration Drain() const {
+        Clock::duration drain = feeding.drain;
+        if (feeding.drainsOneBuffer && spec.freq > 0) {
+            drain += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(static_cast<double>(spec.samples) / spec.freq));
+        }
+        return drain;
+    }
+
     double BytesPerSecond() const {
         return static_cast<double>(spec.freq) * spec.channels *
                (SDL_AUDIO_BITSIZE(spec.format) / 8);
@@ -517,7 +530,7 @@ struct CuePlayer::Device {
         feed.playing = true;
         feed.changed.notify_all();
         if (feed.changed.wait_until(hold, deadline, [this] { return feed.handedAll; })) {
-            const auto heard = *feed.lastSampleDue + feeding.drain;
+            const auto heard = *feed.lastSampleDue + Drain();
             feed.changed.wait_until(hold, std::min(heard, deadline), [] { return false; });
         }
         feed.playing = false;
