@@ -118,7 +118,10 @@ constexpr double kLeadInSeconds = 0.008;
 // restarted stream's buffer at once (at most 1 ms later seen). PipeWire plays
 // a buffer in the graph cycle after the one that asked for it, so the last
 // one is heard for up to a whole buffer of the device as SDL opened it,
-// plus the given margin.
+// plus the given margin. Through pipewire-pulse the server's own queue comes
+// on top of that: 15 ms seen on an idle machine, and a wait one buffer and
+// 2 ms long let a farewell window close as its cue was still ending on a
+// busy one.
 struct Feeding {
     Uint16 frames;
     double leadInSeconds;
@@ -128,6 +131,7 @@ struct Feeding {
 constexpr Feeding kPulseAudioFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(4),
                                      false};
 constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true};
+constexpr Feeding kPipeWirePulseFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(16), false};
 
 // The header of a wave, all the chunks before its sound, lies in this many
 // bytes at its start; the sound itself is read up to what is played.
@@ -454,9 +458,9 @@ struct CuePlayer::Device {
         if (id == 0) {
             const char* driver = sdl->GetCurrentAudioDriver();
             const std::string_view name = driver != nullptr ? driver : "";
-            feeding = name == "pipewire" || (name == "pulseaudio" && PulseServerIsPipeWire())
-                          ? kPipeWireFeeding
-                          : kPulseAudioFeeding;
+            feeding = name == "pipewire"                                   ? kPipeWireFeeding
+                      : name == "pulseaudio" && PulseServerIsPipeWire() ? kPipeWirePulseFeeding
+                                                                        : kPulseAudioFeeding;
             SDL_AudioSpec wanted{};
             wanted.freq = kWantedRate;
             wanted.format = AUDIO_S16SYS;
