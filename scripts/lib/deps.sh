@@ -6,7 +6,7 @@
 RUN_PACKAGES=(
   cmake g++ ninja-build pkgconf
   qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libxcb1-dev libwayland-dev
-  libsdl2-dev
+  libsdl2-dev libpulse-dev
   fonts-dejavu-core
   qt6-wayland
 )

@@ -4,6 +4,9 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,27 +91,48 @@ std::optional<Sdl> LoadSdl(const std::string& name) {
 // cue is converted to whatever it did hand back.
 constexpr int kWantedRate = 44100;
 constexpr Uint8 kWantedChannels = 2;
-// PipeWire runs its whole graph at the buffer size a client asks for, and
-// small ones keep the start of a cue close to the call. Elsewhere a stream
-// that restarts plays as soon as its first buffer is in whatever its size,
-// and larger buffers ride out a busy machine without a gap.
-constexpr Uint16 kPipeWireFrames = 512;
+// A stream that restarts after running dry plays as soon as its first
+// buffer is in, whatever the buffer's size, on PulseAudio and on ALSA's pulse
+// plugin; large buffers there ride out a busy machine without a gap.
+// PipeWire, by its own protocol or through pipewire-pulse, instead runs its
+// graph at the latency the stream asks for, so a smaller buffer is heard
+// sooner there (1024 frames put the first sample 19 ms after the call through
+// pipewire-pulse, 512 frames 10 ms).
 constexpr Uint16 kWantedFrames = 1024;
+constexpr Uint16 kPipeWireFrames = 512;
 // Time granted beyond a cue's own length before a device that stopped
 // taking data is given up on. A sound server may take a second and a half to
 // start its first stream, and the cue is still heard whole.
 constexpr auto kStallSlack = std::chrono::seconds(2);
-// How long after its last buffer was handed to the device the last sample
-// of a cue can still be on its way to the speaker, beyond the cue's own
-// length: the servers' own buffering once a stream starts again (measured
-// up to 15 ms on PipeWire and through pipewire-pulse, 1 ms on PulseAudio).
-constexpr auto kOutputLatency = std::chrono::milliseconds(16);
 // PulseAudio, and ALSA's pulse plugin in front of it, drop the first
 // milliseconds written to a stream that has run dry (up to 6 ms seen on a
-// busy machine): each cue starts
-// with this much silence, so that what is dropped is not the cue's own start.
-// PipeWire asks SDL for every buffer it plays and drops nothing.
+// busy machine): each cue starts with this much silence there, so that what
+// is dropped is not the cue's own start. PipeWire asks for every buffer it
+// plays and drops nothing, through pipewire-pulse as well.
 constexpr double kLeadInSeconds = 0.008;
+
+// How one kind of sound server is fed. `drain` is how long after its last
+// buffer was handed over the last sample of a cue can still be on its way to
+// the speaker, beyond the cue's own length; waiting longer holds the table
+// back after the cue has ended. PulseAudio, directly or through ALSA, plays a
+// restarted stream's buffer at once (at most 1 ms later seen). PipeWire plays
+// a buffer in the graph cycle after the one that asked for it, so the last
+// one is heard for up to a whole buffer of the device as SDL opened it,
+// plus the given margin. Through pipewire-pulse the server's own queue comes
+// on top of that: 15 ms seen on an idle machine, and a wait one buffer and
+// 2 ms long let a farewell window close as its cue was still ending on a
+// busy one.
+struct Feeding {
+    Uint16 frames;
+    double leadInSeconds;
+    std::chrono::milliseconds drain;
+    bool drainsOneBuffer;
+};
+constexpr Feeding kPulseAudioFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(4),
+                                     false};
+constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true};
+constexpr Feeding kPipeWirePulseFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(16), false};
+
 // The header of a wave, all the chunks before its sound, lies in this many
 // bytes at its start; the sound itself is read up to what is played.
 constexpr std::size_t kHeadBytes = 1u << 20;
@@ -224,6 +248,95 @@ void QuietAlsa() {
     }
 }
 
+
+// Whether the server SDL's PulseAudio driver talks to is PipeWire's
+// pipewire-pulse, which names itself "PulseAudio (on PipeWire x.y.z)". SDL
+// does not say, so the server is asked over a connection of our own, made
+// with the same library SDL has loaded and the same environment; it costs a
+// few milliseconds, once, when the device is opened, and never waits longer
+// than kAskFor. When the answer does not come, the server is taken for
+// PulseAudio itself, whose feeding is the safe one (it merely starts cues
+// later on PipeWire).
+bool PulseServerIsPipeWire() {
+    constexpr auto kAskFor = std::chrono::milliseconds(250);
+    void* pulse = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (pulse == nullptr) {
+        return false;
+    }
+#define SHUCKS_PA_FUNCTIONS(X) \
+    X(pa_mainloop_new)         \
+    X(pa_mainloop_get_api)     \
+    X(pa_mainloop_prepare)     \
+    X(pa_mainloop_poll)        \
+    X(pa_mainloop_dispatch)    \
+    X(pa_mainloop_free)        \
+    X(pa_context_new)          \
+    X(pa_context_connect)      \
+    X(pa_context_get_state)    \
+    X(pa_context_get_server_info) \
+    X(pa_context_disconnect)   \
+    X(pa_context_unref)        \
+    X(pa_operation_unref)
+#define SHUCKS_PA_LOOKUP(name) \
+    const auto name = reinterpret_cast<decltype(&::name)>(dlsym(pulse, #name));
+    SHUCKS_PA_FUNCTIONS(SHUCKS_PA_LOOKUP)
+#undef SHUCKS_PA_LOOKUP
+#define SHUCKS_PA_FOUND(name) name != nullptr &&
+    if (!(SHUCKS_PA_FUNCTIONS(SHUCKS_PA_FOUND) true)) {
+        return false;
+    }
+#undef SHUCKS_PA_FOUND
+#undef SHUCKS_PA_FUNCTIONS
+    struct Answer {
+        bool done = false;
+        bool pipewire = false;
+    } answer;
+    pa_mainloop* loop = pa_mainloop_new();
+    if (loop == nullptr) {
+        return false;
+    }
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "shucks-solitaire");
+    if (context != nullptr &&
+        pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        const auto until = Clock::now() + kAskFor;
+        bool asked = false;
+        while (!answer.done) {
+            const pa_context_state_t state = pa_context_get_state(context);
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                break;
+            }
+            if (state == PA_CONTEXT_READY && !asked) {
+                asked = true;
+                pa_operation* op = pa_context_get_server_info(
+                    context,
+                    [](pa_context*, const pa_server_info* info, void* self) {
+                        auto* a = static_cast<Answer*>(self);
+                        a->done = true;
+                        a->pipewire = info != nullptr && info->server_name != nullptr &&
+                                      std::string_view(info->server_name).find("PipeWire") !=
+                                          std::string_view::npos;
+                    },
+                    &answer);
+                if (op == nullptr) {
+                    break;
+                }
+                pa_operation_unref(op);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                until - Clock::now());
+            if (left.count() <= 0 || pa_mainloop_prepare(loop, static_cast<int>(left.count())) < 0 ||
+                pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0) {
+                break;
+            }
+        }
+        pa_context_disconnect(context);
+    }
+    if (context != nullptr) {
+        pa_context_unref(context);
+    }
+    pa_mainloop_free(loop);
+    return answer.pipewire;
+}
 }  // namespace
 
 // What the audio callback plays, shared with SDL's audio thread. Between
@@ -284,7 +397,7 @@ struct CuePlayer::Device {
     bool sdlUp = false;
     SDL_AudioDeviceID id = 0;
     SDL_AudioSpec spec{};
-    double leadInSeconds = 0.0;
+    Feeding feeding = kPulseAudioFeeding;
     // Owned here and kept at one address for as long as a device calls it.
     Feed feed;
 
@@ -344,12 +457,15 @@ struct CuePlayer::Device {
         }
         if (id == 0) {
             const char* driver = sdl->GetCurrentAudioDriver();
-            const bool pipewire = driver != nullptr && std::string_view(driver) == "pipewire";
+            const std::string_view name = driver != nullptr ? driver : "";
+            feeding = name == "pipewire"                                   ? kPipeWireFeeding
+                      : name == "pulseaudio" && PulseServerIsPipeWire() ? kPipeWirePulseFeeding
+                                                                        : kPulseAudioFeeding;
             SDL_AudioSpec wanted{};
             wanted.freq = kWantedRate;
             wanted.format = AUDIO_S16SYS;
             wanted.channels = kWantedChannels;
-            wanted.samples = pipewire ? kPipeWireFrames : kWantedFrames;
+            wanted.samples = feeding.frames;
             wanted.callback = &Feed::Callback;
             wanted.userdata = &feed;
             spec = SDL_AudioSpec{};
@@ -361,7 +477,6 @@ struct CuePlayer::Device {
                 Close();
                 return false;
             }
-            leadInSeconds = pipewire ? 0.0 : kLeadInSeconds;
             {
                 const std::lock_guard<std::mutex> hold(feed.lock);
                 feed.silence = spec.silence;
@@ -385,6 +500,15 @@ struct CuePlayer::Device {
                      program_invocation_short_name, why);
     }
 
+    Clock::duration Drain() const {
+        Clock::duration drain = feeding.drain;
+        if (feeding.drainsOneBuffer && spec.freq > 0) {
+            drain += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(static_cast<double>(spec.samples) / spec.freq));
+        }
+        return drain;
+    }
+
     double BytesPerSecond() const {
         return static_cast<double>(spec.freq) * spec.channels *
                (SDL_AUDIO_BITSIZE(spec.format) / 8);
@@ -395,7 +519,7 @@ struct CuePlayer::Device {
     // next cue without being fed.
     void PlayToEnd(std::vector<Uint8> samples, Clock::time_point deadline) {
         const std::size_t frame = (SDL_AUDIO_BITSIZE(spec.format) / 8u) * spec.channels;
-        const auto lead = static_cast<std::size_t>(leadInSeconds * spec.freq) * frame;
+        const auto lead = static_cast<std::size_t>(feeding.leadInSeconds * spec.freq) * frame;
         samples.insert(samples.begin(), lead, spec.silence);
         const auto length = std::chrono::duration<double>(static_cast<double>(samples.size()) /
                                                           BytesPerSecond());
@@ -410,7 +534,7 @@ struct CuePlayer::Device {
         feed.playing = true;
         feed.changed.notify_all();
         if (feed.changed.wait_until(hold, deadline, [this] { return feed.handedAll; })) {
-            const auto heard = *feed.lastSampleDue + kOutputLatency;
+            const auto heard = *feed.lastSampleDue + Drain();
             feed.changed.wait_until(hold, std::min(heard, deadline), [] { return false; });
         }
         feed.playing = false;
