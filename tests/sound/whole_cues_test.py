@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Every cue heard whole, on a real PulseAudio server: the real program
+"""Every cue heard whole, on a real PulseAudio server, or on PipeWire through
+pipewire-pulse (which the player feeds differently): the real program
 under a private Xvfb, with real input, refuses drops and says goodbye while
 the null sink's monitor is recorded. Each cue must be found in the recording
 with none of its first or last samples missing, and the program must answer
@@ -8,7 +9,7 @@ with none of its first or last samples missing, and the program must answer
 sample was recorded. The server is started and stopped here; a server that
 cannot start fails the test.
 
-Usage: whole_cues_test.py GAME CUE_PROBE DATA_DIR ARTEFACT_DIR"""
+Usage: whole_cues_test.py GAME CUE_PROBE DATA_DIR ARTEFACT_DIR [pulseaudio|pipewire-pulse]"""
 
 import os
 import sys
@@ -19,7 +20,7 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 sys.path.insert(0, os.path.join(here, "..", "..", "bench", "cues"))
 from cues_bench import FAREWELL, REFUSALS, one_run  # noqa: E402
-from sound_servers import Monitor, PulseAudio, ServerError, find_cue, load_wave  # noqa: E402
+from sound_servers import Monitor, PipeWire, PulseAudio, ServerError, find_cue, load_wave  # noqa: E402
 from xdrive import Failure, Screen, Xvfb  # noqa: E402
 
 
@@ -27,8 +28,10 @@ def main():
     game, probe, data, out = (os.path.abspath(p) for p in sys.argv[1:5])
     os.makedirs(out, exist_ok=True)
     waves = {n: load_wave(os.path.join(data, n)) for n in REFUSALS + (FAREWELL,)}
+    kind = sys.argv[5] if len(sys.argv) > 5 else "pulseaudio"
+    server_kind = {"pulseaudio": PulseAudio, "pipewire-pulse": PipeWire}[kind]
     faults = []
-    with PulseAudio(os.path.join(out, "server-logs")) as server, Xvfb("1024x768x24") as x:
+    with server_kind(os.path.join(out, "server-logs")) as server, Xvfb("1024x768x24") as x:
         screen = Screen(x.display, out)
         with Monitor(server) as mon:
             events = one_run(screen, game, probe, data, server, "pulseaudio", 4)
