@@ -11,6 +11,7 @@
 
 #include "files/working_folder.h"
 #include "game/cues.h"
+#include "message_box.h"
 #include "table_window.h"
 
 namespace {
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     // (the app id on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.shucks.Solitaire"));
     shucks::ui::SetProgramIconAfterFirstWindow();
+    shucks::ui::WarmMessageBoxesAfterFirstWindow();
 
     shucks::ui::TableWindow window;
     // The about window is shown on its own: the table appears after it closes.

@@ -3,11 +3,19 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QString>
+#include <QWindow>
+
+#include <array>
+#include <cstddef>
+#include <memory>
 
 #include "game/host.h"
 #include "windows/windows.h"
@@ -65,38 +73,109 @@ void Prepare(QMessageBox& box) {
     MakeRoomForTitle(box);
 }
 
+QMessageBox::Icon IconOf(std::int16_t type) {
+    switch (type) {
+        case msg::Stop:
+            return QMessageBox::Critical;
+        case msg::Question:
+            return QMessageBox::Question;
+        case msg::Exclamation:
+            return QMessageBox::Warning;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+// The box of `type`, ready to be shown.
+std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const QString& text, const QString& title,
+                                     std::int16_t type) {
+    std::unique_ptr<QMessageBox> box;
+    if (type == msg::YesNo) {
+        box = std::make_unique<QuestionBox>(QMessageBox::NoIcon, title, text,
+                                            QMessageBox::Yes | QMessageBox::No, parent);
+        box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        Prepare(*box);
+        box->setDefaultButton(QMessageBox::Yes);
+    } else {
+        box = std::make_unique<QMessageBox>(IconOf(type), title, text, QMessageBox::Ok, parent);
+        Prepare(*box);
+        box->setDefaultButton(QMessageBox::Ok);
+    }
+    return box;
+}
+
+constexpr std::array<std::int16_t, 4> kKinds{msg::Question, msg::Exclamation, msg::Stop,
+                                             msg::YesNo};
+
+// The first box of a run would otherwise look up the icon theme for its
+// button's icon and load the bold face its title is measured in while the
+// player waits for it: some 8 ms more than any later box. The box is built
+// and painted into an image, never shown: no window is made for it, so
+// nothing appears and nothing takes the focus.
+void WarmKind(std::int16_t type) {
+    // Every printable ASCII character, so that the glyphs of a message are
+    // in the cache too when its box is first painted.
+    QString text;
+    for (char c = ' '; c <= '~'; ++c) {
+        text += QLatin1Char(c);
+    }
+    const std::unique_ptr<QMessageBox> box = MakeBox(nullptr, text, text, type);
+    box->ensurePolished();
+    box->adjustSize();
+    QImage canvas(box->size() * box->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(box->devicePixelRatio());
+    box->render(&canvas);
+}
+
+// One kind at a time, each in its own turn of the event loop: the first
+// costs some 10 ms, and a click meanwhile waits for no more than that.
+void WarmKindsFrom(std::size_t next) {
+    WarmKind(kKinds[next]);
+    if (next + 1 < kKinds.size()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [next] { WarmKindsFrom(next + 1); },
+            Qt::QueuedConnection);
+    }
+}
+
+class WarmAfterFirstExpose final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // Queued, so that the window is painted first.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { WarmKindsFrom(0); }, Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+void WarmMessageBoxes() {
+    for (const std::int16_t type : kKinds) {
+        WarmKind(type);
+    }
+}
+
+void WarmMessageBoxesAfterFirstWindow() {
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new WarmAfterFirstExpose(app));
+}
 
 std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_view title,
                             std::int16_t type) {
+    const std::unique_ptr<QMessageBox> box = MakeBox(parent, FromView(text), FromView(title), type);
+    box->exec();
     if (type == msg::YesNo) {
-        QuestionBox box(QMessageBox::NoIcon, FromView(title), FromView(text),
-                        QMessageBox::Yes | QMessageBox::No, parent);
-        box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        Prepare(box);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.exec();
-        return box.clickedButton() == box.button(QMessageBox::Yes) ? msg::Yes : msg::No;
+        return box->clickedButton() == box->button(QMessageBox::Yes) ? msg::Yes : msg::No;
     }
-
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (type) {
-        case msg::Stop:
-            icon = QMessageBox::Critical;
-            break;
-        case msg::Question:
-            icon = QMessageBox::Question;
-            break;
-        case msg::Exclamation:
-            icon = QMessageBox::Warning;
-            break;
-        default:
-            break;
-    }
-    QMessageBox box(icon, FromView(title), FromView(text), QMessageBox::Ok, parent);
-    Prepare(box);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
     return msg::Ok;
 }
 

@@ -16,4 +16,12 @@ namespace shucks::ui {
 std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_view title,
                             std::int16_t type);
 
+// Builds and paints every kind of box once without showing it, so that the
+// first box of a run appears as quickly as any later one.
+void WarmMessageBoxes();
+
+// Does the same once the first window of the program has been shown and
+// painted, one kind of box at a time: start-up does not wait for it.
+void WarmMessageBoxesAfterFirstWindow();
+
 }  // namespace shucks::ui

@@ -16,6 +16,7 @@
 #include "game/sound_switch.h"
 #include "table_fixture.h"
 #include "ui/drag_overlay.h"
+#include "ui/message_box.h"
 
 using namespace shucks;
 using namespace shucks::ui;
@@ -1180,6 +1181,98 @@ class TableWindowTest : public QObject {
         QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(box.defaultButton, QMessageBox::Yes);
         QCOMPARE(box.text, QStringLiteral("Line one\nLine two"));
+    }
+
+    // The boxes readied after the first window are never seen: no window is
+    // made or shown for them and nothing takes the focus. The boxes shown
+    // afterwards are whole.
+    void readiedBoxesShowNothingAndStayWhole() {
+        struct Spy final : QObject {
+            QSet<QObject*> readied;
+            QStringList seen;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                auto* box = widget != nullptr ? qobject_cast<QMessageBox*>(widget->window())
+                                              : nullptr;
+                if (box == nullptr) {
+                    return false;
+                }
+                switch (event->type()) {
+                    case QEvent::Polish:
+                        readied.insert(box);
+                        break;
+                    case QEvent::Show:
+                    case QEvent::WinIdChange:
+                    case QEvent::FocusIn:
+                    case QEvent::WindowActivate:
+                        seen << QStringLiteral("%1 to a %2")
+                                    .arg(int(event->type()))
+                                    .arg(QString::fromLatin1(watched->metaObject()->className()));
+                        break;
+                    default:
+                        break;
+                }
+                return false;
+            }
+        } spy;
+        qApp->installEventFilter(&spy);
+        const auto windowsBefore = QGuiApplication::allWindows().size();
+        WarmMessageBoxesAfterFirstWindow();
+        Table t(StuckBoardDeal());
+        QVERIFY(QTest::qWaitForWindowActive(&t.w()));
+        const auto widgetsAfterShow = QApplication::allWidgets().size();
+        // One kind of box a turn of the event loop.
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+        }
+        qApp->removeEventFilter(&spy);
+        QCOMPARE(spy.readied.size(), 4);
+        QCOMPARE(spy.seen, QStringList());
+        QCOMPARE(QGuiApplication::allWindows().size(), windowsBefore + 1);
+        QCOMPARE(QApplication::allWidgets().size(), widgetsAfterShow);
+        QCOMPARE(QApplication::activeWindow(), &t.w());
+        QCOMPARE(QGuiApplication::focusWindow(), t.w().windowHandle());
+
+        struct Kind {
+            std::int16_t type;
+            QMessageBox::Icon icon;
+            QMessageBox::StandardButtons buttons;
+            QMessageBox::StandardButton answer;
+        };
+        const Kind kinds[] = {
+            {msg::Question, QMessageBox::Question, QMessageBox::Ok, QMessageBox::Ok},
+            {msg::Exclamation, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
+            {msg::Stop, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok},
+            {msg::YesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
+             QMessageBox::Yes},
+        };
+        for (const Kind& kind : kinds) {
+            t.answers().Clear();
+            bool pictured = false;
+            QStringList buttonTexts;
+            t.answers().OnEachBox([&](QMessageBox* box) {
+                pictured = !box->iconPixmap().isNull();
+                for (QAbstractButton* b : box->buttons()) {
+                    buttonTexts << b->text().remove('&');
+                }
+                buttonTexts.sort();
+            });
+            t.answers().Queue(kind.answer);
+            const std::int16_t answer =
+                t.w().ShowMessage("That space is occupied!", "Moron ALERT Box", kind.type);
+            QCOMPARE(answer, kind.type == msg::YesNo ? msg::Yes : msg::Ok);
+            QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+            const SeenBox& box = t.answers().Seen()[0];
+            QCOMPARE(box.title, QStringLiteral("Moron ALERT Box"));
+            QCOMPARE(box.text, QStringLiteral("That space is occupied!"));
+            QCOMPARE(box.icon, kind.icon);
+            QCOMPARE(pictured, kind.icon != QMessageBox::NoIcon);
+            QCOMPARE(box.buttons, kind.buttons);
+            QCOMPARE(box.defaultButton, kind.answer);
+            const QStringList expected =
+                kind.type == msg::YesNo ? QStringList{"No", "Yes"} : QStringList{"OK"};
+            QCOMPARE(buttonTexts, expected);
+        }
     }
 
     // While none of the program's windows is on the screen (the deal before
