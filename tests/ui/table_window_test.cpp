@@ -1188,26 +1188,28 @@ class TableWindowTest : public QObject {
     // afterwards are whole.
     void readiedBoxesShowNothingAndStayWhole() {
         struct Spy final : QObject {
-            QSet<QObject*> readied;
+            int readied = 0;
             QStringList seen;
             bool eventFilter(QObject* watched, QEvent* event) override {
                 auto* widget = qobject_cast<QWidget*>(watched);
-                auto* box = widget != nullptr ? qobject_cast<QMessageBox*>(widget->window())
-                                              : nullptr;
+                auto* box =
+                    widget != nullptr ? qobject_cast<QMessageBox*>(widget->window()) : nullptr;
                 if (box == nullptr) {
                     return false;
                 }
                 switch (event->type()) {
                     case QEvent::Polish:
-                        readied.insert(box);
+                        readied += watched == box ? 1 : 0;
                         break;
                     case QEvent::Show:
                     case QEvent::WinIdChange:
                     case QEvent::FocusIn:
                     case QEvent::WindowActivate:
                         seen << QStringLiteral("%1 to a %2")
-                                    .arg(int(event->type()))
-                                    .arg(QString::fromLatin1(watched->metaObject()->className()));
+                                    .arg(QString::fromLatin1(
+                                             QMetaEnum::fromType<QEvent::Type>().valueToKey(
+                                                 event->type())),
+                                         QString::fromLatin1(watched->metaObject()->className()));
                         break;
                     default:
                         break;
@@ -1226,7 +1228,7 @@ class TableWindowTest : public QObject {
             QCoreApplication::processEvents();
         }
         qApp->removeEventFilter(&spy);
-        QCOMPARE(spy.readied.size(), 4);
+        QCOMPARE(spy.readied, 4);
         QCOMPARE(spy.seen, QStringList());
         QCOMPARE(QGuiApplication::allWindows().size(), windowsBefore + 1);
         QCOMPARE(QApplication::allWidgets().size(), widgetsAfterShow);
@@ -1243,8 +1245,7 @@ class TableWindowTest : public QObject {
             {msg::Question, QMessageBox::Question, QMessageBox::Ok, QMessageBox::Ok},
             {msg::Exclamation, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
             {msg::Stop, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok},
-            {msg::YesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
-             QMessageBox::Yes},
+            {msg::YesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},
         };
         for (const Kind& kind : kinds) {
             t.answers().Clear();
