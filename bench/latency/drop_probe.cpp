@@ -13,10 +13,13 @@
 //          the release (the next card dealt).
 // "refuse": the drag icon around the release point must be gone, every
 //          pixel of it table green again (left of and above the pointer).
-// Prints the milliseconds on success; exits with 2 after a 3 s time-out.
+// Prints the milliseconds on success, then the wall-clock time of the
+// release in microseconds since the epoch (to line it up with a Wayland
+// compositor's protocol log); exits with 2 after a 3 s time-out.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -145,7 +148,9 @@ int main(int argc, char** argv) {
     const Rect iconTop{toX - 20, toY - 20, 40, 16};
     const Rect iconLeft{toX - 20, toY - 20, 16, 40};
 
+    timespec wall{};
     const auto start = Clock::now();
+    clock_gettime(CLOCK_REALTIME, &wall);
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
     XFlush(dpy);
     const auto deadline = start + std::chrono::seconds(3);
@@ -161,7 +166,8 @@ int main(int argc, char** argv) {
         if (done) {
             const double ms =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            std::printf("%.3f\n", ms);
+            std::printf("%.3f %lld\n", ms,
+                        static_cast<long long>(wall.tv_sec) * 1000000LL + wall.tv_nsec / 1000);
             XCloseDisplay(dpy);
             return 0;
         }
