@@ -128,24 +128,56 @@ class DropDownMenuBar(MenuBar):
         poll(f"the {title} menu to close", gone, 10)
 
 
-class LoggedCompositor(Compositor):
-    """A compositor that logs the Wayland protocol it speaks with the game."""
+class BenchCompositor(Compositor):
+    """A compositor that may log the Wayland protocol it speaks with the
+    game, and whose output may be asked for a refresh rate other than its
+    own (60 Hz)."""
+
+    def __init__(self, kind, size, log, refresh):
+        super().__init__(kind, size=size)
+        self.log_protocol = log
+        self.refresh = refresh
 
     def _command_sway(self, env):
-        env["WAYLAND_DEBUG"] = "server"
-        return super()._command_sway(env)
+        command = super()._command_sway(env)
+        if self.refresh:
+            with open(command[-1], "a") as f:
+                f.write("output X11-1 mode --custom %dx%d@%gHz\n" % (*self.size, self.refresh))
+        return self._logged(env, command)
 
     def _command_mutter(self, env):
-        env["WAYLAND_DEBUG"] = "server"
-        return super()._command_mutter(env)
+        command = super()._command_mutter(env)
+        if self.refresh:
+            env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] += "@%g" % self.refresh
+        return self._logged(env, command)
 
     def _command_kwin(self, env):
-        env["WAYLAND_DEBUG"] = "server"
-        return super()._command_kwin(env)
+        if self.refresh:
+            raise Failure("no refresh rate can be asked of KWin's nested output")
+        return self._logged(env, super()._command_kwin(env))
+
+    def _logged(self, env, command):
+        if self.log_protocol:
+            env["WAYLAND_DEBUG"] = "server"
+        return command
 
 
 def compositor(a, kind):
-    return (LoggedCompositor if a.trace else Compositor)(kind, size=(1024, 768))
+    return BenchCompositor(kind, (1024, 768), a.trace, a.refresh)
+
+
+def output_modes(log_path):
+    """The modes of the outputs the compositor told the game of, as
+    "WxH@R Hz", from its protocol log."""
+    modes = []
+    with open(log_path, errors="replace") as f:
+        for line in f:
+            m = re.search(r"-> wl_output@\d+\.mode\((\d+), (\d+), (\d+), (\d+)\)", line)
+            if m:
+                mode = f"{m.group(2)}x{m.group(3)}@{int(m.group(4)) / 1000:g} Hz"
+                if mode not in modes:
+                    modes.append(mode)
+    return modes
 
 
 @contextlib.contextmanager
@@ -316,6 +348,8 @@ def main():
     ap.add_argument("--seed", type=int, default=2)
     ap.add_argument("--shots", default=None)
     ap.add_argument("--wayland", choices=["sway", "mutter", "kwin"], default=None)
+    ap.add_argument("--refresh", type=float, default=None,
+                    help="under sway or mutter: ask for this refresh rate (Hz) of the output")
     ap.add_argument("--breakdown", action="store_true",
                     help="under Wayland: log the protocol and split each drop's time")
     ap.add_argument("--dump", default=None,
@@ -385,8 +419,14 @@ def main():
                     raise Failure(f"the drop of card {deal[n]} on box {box} was refused")
         if proc.poll() is not None:
             raise Failure(f"the game ended early with status {proc.returncode}")
+        modes = output_modes(log_path) if log is not None else []
 
-    print(f"on {'Wayland, under ' + a.wayland if a.wayland else 'X11'}:")
+    where = f"Wayland, under {a.wayland}" if a.wayland else "X11"
+    if a.refresh:
+        where += f", its output asked for {a.refresh:g} Hz"
+    if modes:
+        where += f" (the output it gives: {', '.join(modes)})"
+    print(f"on {where}:")
     for name, values in (("drop on a free box -> card placed and next card dealt", placed),
                          ("refused drop -> drag icon gone", refused)):
         print(f"{name}: {len(values)} drops, median {statistics.median(values):.2f} ms, "
