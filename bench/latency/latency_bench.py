@@ -348,6 +348,8 @@ def main():
     ap.add_argument("--seed", type=int, default=2)
     ap.add_argument("--shots", default=None)
     ap.add_argument("--wayland", choices=["sway", "mutter", "kwin"], default=None)
+    ap.add_argument("--last-move-ms", type=int, default=80,
+                    help="pause between the drag's last move and the release")
     ap.add_argument("--refresh", type=float, default=None,
                     help="under sway or mutter: ask for this refresh rate (Hz) of the output")
     ap.add_argument("--breakdown", action="store_true",
@@ -407,14 +409,14 @@ def main():
                 deck = deck_rect(top)
                 if n % 3 == 1:
                     refused.append(probe(screen, probe_bin, "refuse", *centre(deck), *bare,
-                                         log=log, dump=dump, parts=refused_parts))
+                                         a.last_move_ms, log=log, dump=dump, parts=refused_parts))
                     wid, ag = screen.wait_window(ALERT, 15)
                     alert = screen.grab("alert")
                     screen.click(*find_button(alert, ag))
                     screen.wait_gone(ALERT, 15)
                 placed.append(probe(screen, probe_bin, "place", *centre(deck),
                                     *centre(box_rect(box, top)), *box_rect(box, top), *deck,
-                                    log=log, dump=dump, parts=placed_parts))
+                                    a.last_move_ms, log=log, dump=dump, parts=placed_parts))
                 if screen.visible(ALERT):
                     raise Failure(f"the drop of card {deal[n]} on box {box} was refused")
         if proc.poll() is not None:
