@@ -11,12 +11,24 @@ The deal is pinned from outside the program: libfaketime, preloaded, stops
 the time of day at a fraction of a second that selects the seed, so every
 new game of the run deals the same cards, which shucks-lab lists.
 
-With --wayland sway (or mutter) the game runs natively on Wayland, under that
-compositor nested in
-the private X server: the probe drives sway's pointer through that server and
-reads its output there, so the figure includes the compositor's frame.
+With --wayland sway (or mutter, or kwin) the game runs natively on Wayland,
+under that compositor nested in the private X server: the probe drives the
+compositor's pointer through that server and reads its output there, so the
+figure includes the compositor's frame.
 
-Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S] [--wayland sway|mutter]"""
+--breakdown has the compositor log the protocol (WAYLAND_DEBUG=server,
+stamped with its wall clock; the game's own clock is pinned) and splits each
+drop: release -> the release event sent to the game, that event -> the game's
+commit of the table, that commit -> the screen changed. The last part is the
+compositor's frame cycle, which the game cannot shorten. --dump FILE writes
+the protocol around each release. --refresh HZ asks the nested output for
+another refresh rate (mutter takes it; the mode it gives is printed with
+--breakdown). --last-move-ms N releases N ms after the drag's last move
+(80 by default), for quick drops.
+
+Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S]
+           [--wayland sway|mutter|kwin] [--breakdown] [--dump FILE]
+           [--refresh HZ] [--last-move-ms N]"""
 
 import argparse
 import contextlib
