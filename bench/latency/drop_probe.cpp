@@ -6,17 +6,23 @@
 // the new picture.
 //
 // Usage: drop-probe place FROM_X FROM_Y TO_X TO_Y BOX_X BOX_Y BOX_W BOX_H
-//                         DECK_X DECK_Y DECK_W DECK_H
-//        drop-probe refuse FROM_X FROM_Y TO_X TO_Y
+//                         DECK_X DECK_Y DECK_W DECK_H [LAST_MOVE_MS]
+//        drop-probe refuse FROM_X FROM_Y TO_X TO_Y [LAST_MOVE_MS]
+// LAST_MOVE_MS: the pause between the last move and the release (80: the
+// drag's last picture long on the screen; 0-5: a quick drop, released while
+// the last move's picture may still be on its way).
 // "place": the box must show a card (a fifth of it white paper or more) and
 //          the current card's place must differ from how it was just before
 //          the release (the next card dealt).
 // "refuse": the drag icon around the release point must be gone, every
 //          pixel of it table green again (left of and above the pointer).
-// Prints the milliseconds on success; exits with 2 after a 3 s time-out.
+// Prints the milliseconds on success, then the wall-clock time of the
+// release in microseconds since the epoch (to line it up with a Wayland
+// compositor's protocol log); exits with 2 after a 3 s time-out.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -92,8 +98,8 @@ Rect Inside(Rect r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool place = argc == 14 && std::strcmp(argv[1], "place") == 0;
-    const bool refuse = argc == 6 && std::strcmp(argv[1], "refuse") == 0;
+    const bool place = (argc == 14 || argc == 15) && std::strcmp(argv[1], "place") == 0;
+    const bool refuse = (argc == 6 || argc == 7) && std::strcmp(argv[1], "refuse") == 0;
     if (!place && !refuse) {
         std::fprintf(stderr, "usage: see the head of drop_probe.cpp\n");
         return 1;
@@ -114,6 +120,7 @@ int main(int argc, char** argv) {
     }
 
     const int fromX = n[0], fromY = n[1], toX = n[2], toY = n[3];
+    const int lastMove = argc == 15 || argc == 7 ? n.back() : 80;
     MoveTo(dpy, fromX, fromY);
     Pause(60);
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
@@ -128,8 +135,8 @@ int main(int argc, char** argv) {
     MoveTo(dpy, toX + 1, toY + 1);
     Pause(80);
     MoveTo(dpy, toX, toY);
-    Pause(80);
     XSync(dpy, False);
+    Pause(lastMove);
 
     Rect box{}, deck{};
     std::vector<unsigned long> deckBefore;
@@ -145,7 +152,9 @@ int main(int argc, char** argv) {
     const Rect iconTop{toX - 20, toY - 20, 40, 16};
     const Rect iconLeft{toX - 20, toY - 20, 16, 40};
 
+    timespec wall{};
     const auto start = Clock::now();
+    clock_gettime(CLOCK_REALTIME, &wall);
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
     XFlush(dpy);
     const auto deadline = start + std::chrono::seconds(3);
@@ -161,7 +170,8 @@ int main(int argc, char** argv) {
         if (done) {
             const double ms =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            std::printf("%.3f\n", ms);
+            std::printf("%.3f %lld\n", ms,
+                        static_cast<long long>(wall.tv_sec) * 1000000LL + wall.tv_nsec / 1000);
             XCloseDisplay(dpy);
             return 0;
         }

@@ -11,16 +11,29 @@ The deal is pinned from outside the program: libfaketime, preloaded, stops
 the time of day at a fraction of a second that selects the seed, so every
 new game of the run deals the same cards, which shucks-lab lists.
 
-With --wayland sway (or mutter) the game runs natively on Wayland, under that
-compositor nested in
-the private X server: the probe drives sway's pointer through that server and
-reads its output there, so the figure includes the compositor's frame.
+With --wayland sway (or mutter, or kwin) the game runs natively on Wayland,
+under that compositor nested in the private X server: the probe drives the
+compositor's pointer through that server and reads its output there, so the
+figure includes the compositor's frame.
 
-Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S] [--wayland sway|mutter]"""
+--breakdown has the compositor log the protocol (WAYLAND_DEBUG=server,
+stamped with its wall clock; the game's own clock is pinned) and splits each
+drop: release -> the release event sent to the game, that event -> the game's
+commit of the table, that commit -> the screen changed. The last part is the
+compositor's frame cycle, which the game cannot shorten. --dump FILE writes
+the protocol around each release. --refresh HZ asks the nested output for
+another refresh rate (mutter takes it; the mode it gives is printed with
+--breakdown). --last-move-ms N releases N ms after the drag's last move
+(80 by default), for quick drops.
+
+Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S]
+           [--wayland sway|mutter|kwin] [--breakdown] [--dump FILE]
+           [--refresh HZ] [--last-move-ms N]"""
 
 import argparse
 import contextlib
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -127,6 +140,58 @@ class DropDownMenuBar(MenuBar):
         poll(f"the {title} menu to close", gone, 10)
 
 
+class BenchCompositor(Compositor):
+    """A compositor that may log the Wayland protocol it speaks with the
+    game, and whose output may be asked for a refresh rate other than its
+    own (60 Hz)."""
+
+    def __init__(self, kind, size, log, refresh):
+        super().__init__(kind, size=size)
+        self.log_protocol = log
+        self.refresh = refresh
+
+    def _command_sway(self, env):
+        command = super()._command_sway(env)
+        if self.refresh:
+            with open(command[-1], "a") as f:
+                f.write("output X11-1 mode --custom %dx%d@%gHz\n" % (*self.size, self.refresh))
+        return self._logged(env, command)
+
+    def _command_mutter(self, env):
+        command = super()._command_mutter(env)
+        if self.refresh:
+            env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] += "@%g" % self.refresh
+        return self._logged(env, command)
+
+    def _command_kwin(self, env):
+        if self.refresh:
+            raise Failure("no refresh rate can be asked of KWin's nested output")
+        return self._logged(env, super()._command_kwin(env))
+
+    def _logged(self, env, command):
+        if self.log_protocol:
+            env["WAYLAND_DEBUG"] = "server"
+        return command
+
+
+def compositor(a, kind):
+    return BenchCompositor(kind, (1024, 768), a.trace, a.refresh)
+
+
+def output_modes(log_path):
+    """The modes of the outputs the compositor told the game of, as
+    "WxH@R Hz", from its protocol log."""
+    modes = []
+    with open(log_path, errors="replace") as f:
+        for line in f:
+            m = re.search(r"-> wl_output@\d+\.mode\((\d+), (\d+), (\d+), (\d+)\)", line)
+            if m:
+                mode = f"{m.group(2)}x{m.group(3)}@{int(m.group(4)) / 1000:g} Hz"
+                if mode not in modes:
+                    modes.append(mode)
+    return modes
+
+
 @contextlib.contextmanager
 def x11_session(a, env):
     with Xvfb("1024x768x24") as x:
@@ -134,14 +199,14 @@ def x11_session(a, env):
         proc = subprocess.Popen([a.game_bin], cwd=a.data, env=dict(screen.env, **env),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            yield screen, proc
+            yield screen, proc, None
         finally:
             stop(proc)
 
 
 @contextlib.contextmanager
 def sway_session(a, env):
-    with Compositor("sway", size=(1024, 768)) as c:
+    with compositor(a, "sway") as c:
         # sway frames every tiled window with a title bar of its own, the
         # borderless table too; without it the table lies where it does on X11.
         c.swaymsg("default_border", "none")
@@ -157,14 +222,14 @@ def sway_session(a, env):
                        stderr=subprocess.DEVNULL)
         c.focus()
         try:
-            yield screen, proc
+            yield screen, proc, c.log_path
         finally:
             stop(proc)
 
 
 @contextlib.contextmanager
-def mutter_session(a, env):
-    with Compositor("mutter", size=(1024, 768)) as c:
+def mutter_session(a, env, kind="mutter"):
+    with compositor(a, kind) as c:
         run = c.user_dir("run", a.data)
         bindir = c.user_dir("bin")
         game = os.path.join(bindir, "shucks-solitaire")
@@ -183,9 +248,16 @@ def mutter_session(a, env):
                            stderr=subprocess.STDOUT)
         c.focus()
         try:
-            yield screen, proc
+            yield screen, proc, c.log_path
         finally:
             stop(proc)
+
+
+def kwin_session(a, env):
+    # KWin lists its windows to no client either, and without a decoration
+    # plugin it frames none: the game's requests and the screen tell, as
+    # under mutter.
+    return mutter_session(a, env, "kwin")
 
 
 def percentile(values, p):
@@ -196,12 +268,88 @@ def percentile(values, p):
     return ordered[low] + (ordered[high] - ordered[low]) * (k - low)
 
 
-def probe(screen, probe_bin, *args):
+class ProtocolLog:
+    """The compositor's log of the Wayland protocol (WAYLAND_DEBUG=server):
+    each request it got from the game and each event it sent, stamped with
+    its own wall clock (the game's is stopped by the pinned clock)."""
+
+    LINE = re.compile(r"^\[\s*(\d+)\.(\d{3})\]\s+(->\s*)?([a-z_0-9]+)@(\d+)\.([a-z_0-9]+)"
+                      r"\((.*)\)\s*$")
+    # libwayland stamps the microseconds since the epoch in 32 bits.
+    WRAP_MS = 2 ** 32 / 1000.0
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+
+    def skip(self):
+        self.offset = os.path.getsize(self.path)
+
+    def read(self, release_us):
+        """The messages logged since the last read, each (ms after the
+        release, sent, interface, id, message, arguments)."""
+        with open(self.path, "rb") as f:
+            f.seek(self.offset)
+            data = f.read()
+        self.offset += len(data)
+        zero = (release_us % 2 ** 32) / 1000.0
+        out = []
+        for line in data.decode("utf-8", "replace").splitlines():
+            m = self.LINE.match(line)
+            if not m:
+                continue
+            t = int(m.group(1)) + int(m.group(2)) / 1000.0
+            rel = (t - zero + self.WRAP_MS / 2) % self.WRAP_MS - self.WRAP_MS / 2
+            out.append((rel, bool(m.group(3)), m.group(4), int(m.group(5)), m.group(6),
+                        m.group(7)))
+        return out
+
+
+def split(messages, ms):
+    """The parts of one drop's time, from the compositor's log: (release ->
+    the release event sent to the game, that event -> the game's commit of
+    the table, that commit -> the screen changed), or None when the log does
+    not show them. The table's commit is the first one, after the event, of
+    a surface that was there before it (not the message box's)."""
+    event = next((m for m in messages if m[1] and m[2] == "wl_pointer" and m[4] == "button"
+                  and m[0] > -1 and m[5].replace(" ", "").endswith(",0")), None)
+    if event is None:
+        return None
+    created = set()
+    for rel, sent, iface, oid, msg, args in messages:
+        if rel < event[0]:
+            continue
+        if not sent and msg == "create_surface":
+            created.update(int(i) for i in re.findall(r"wl_surface@(\d+)", args))
+        if not sent and iface == "wl_surface" and msg == "commit" and oid not in created:
+            if rel > ms:
+                return None
+            return (event[0], rel - event[0], ms - rel)
+    return None
+
+
+def probe(screen, probe_bin, *args, log=None, dump=None, parts=None):
+    if log is not None:
+        log.skip()
     out = subprocess.run([probe_bin, *map(str, args)], env=screen.env, capture_output=True,
                          text=True, timeout=30)
     if out.returncode != 0:
         raise Failure(f"drop-probe {' '.join(map(str, args))}: {out.stderr.strip()}")
-    return float(out.stdout)
+    ms, release_us = out.stdout.split()
+    ms = float(ms)
+    if log is not None:
+        # The log is written as the compositor goes; what it did up to the
+        # screen's change is there by the time the probe has seen it.
+        time.sleep(0.05)
+        messages = log.read(int(release_us))
+        if parts is not None:
+            parts.append(split(messages, ms))
+        if dump is not None:
+            dump.write(f"== {args[0]} {ms:.3f} ms\n")
+            for rel, sent, iface, oid, msg, rest in messages:
+                if -3 <= rel <= ms + 3:
+                    dump.write(f"{rel:9.3f} {'->' if sent else '  '} {iface}@{oid}.{msg}({rest})\n")
+    return ms
 
 
 def main():
@@ -211,7 +359,15 @@ def main():
     ap.add_argument("--games", type=int, default=4)
     ap.add_argument("--seed", type=int, default=2)
     ap.add_argument("--shots", default=None)
-    ap.add_argument("--wayland", choices=["sway", "mutter"], default=None)
+    ap.add_argument("--wayland", choices=["sway", "mutter", "kwin"], default=None)
+    ap.add_argument("--last-move-ms", type=int, default=80,
+                    help="pause between the drag's last move and the release")
+    ap.add_argument("--refresh", type=float, default=None,
+                    help="under sway or mutter: ask for this refresh rate (Hz) of the output")
+    ap.add_argument("--breakdown", action="store_true",
+                    help="under Wayland: log the protocol and split each drop's time")
+    ap.add_argument("--dump", default=None,
+                    help="with --breakdown: write the protocol around each release to this file")
     a = ap.parse_args()
     a.build = os.path.abspath(a.build)
     a.data = os.path.abspath(a.data)
@@ -222,8 +378,13 @@ def main():
     deal = Lab(lab).deal(a.seed)
     boxes = plan(deal)
     placed, refused = [], []
-    session = {"sway": sway_session, "mutter": mutter_session}.get(a.wayland, x11_session)
-    with session(a, pinned_clock_env(a.seed)) as (screen, proc):
+    placed_parts, refused_parts = [], []
+    session = {"sway": sway_session, "mutter": mutter_session,
+               "kwin": kwin_session}.get(a.wayland, x11_session)
+    a.trace = a.breakdown or a.dump is not None
+    dump = open(a.dump, "w") if a.dump else None
+    with session(a, pinned_clock_env(a.seed)) as (screen, proc, log_path):
+        log = ProtocolLog(log_path) if a.trace and log_path else None
         _, g = screen.wait_window("About Shucks", 60)
         # A compositor lists the window before it has drawn it: until then
         # its place shows the bare desktop, the colour of the screen's corner.
@@ -259,23 +420,45 @@ def main():
             for n, box in enumerate(boxes):
                 deck = deck_rect(top)
                 if n % 3 == 1:
-                    refused.append(probe(screen, probe_bin, "refuse", *centre(deck), *bare))
+                    refused.append(probe(screen, probe_bin, "refuse", *centre(deck), *bare,
+                                         a.last_move_ms, log=log, dump=dump, parts=refused_parts))
                     wid, ag = screen.wait_window(ALERT, 15)
                     alert = screen.grab("alert")
                     screen.click(*find_button(alert, ag))
                     screen.wait_gone(ALERT, 15)
                 placed.append(probe(screen, probe_bin, "place", *centre(deck),
-                                    *centre(box_rect(box, top)), *box_rect(box, top), *deck))
+                                    *centre(box_rect(box, top)), *box_rect(box, top), *deck,
+                                    a.last_move_ms, log=log, dump=dump, parts=placed_parts))
                 if screen.visible(ALERT):
                     raise Failure(f"the drop of card {deal[n]} on box {box} was refused")
         if proc.poll() is not None:
             raise Failure(f"the game ended early with status {proc.returncode}")
+        modes = output_modes(log_path) if log is not None else []
 
-    print(f"on {'Wayland, under ' + a.wayland if a.wayland else 'X11'}:")
+    where = f"Wayland, under {a.wayland}" if a.wayland else "X11"
+    if a.refresh:
+        where += f", its output asked for {a.refresh:g} Hz"
+    if modes:
+        where += f" (the output it gives: {', '.join(modes)})"
+    print(f"on {where}:")
     for name, values in (("drop on a free box -> card placed and next card dealt", placed),
                          ("refused drop -> drag icon gone", refused)):
         print(f"{name}: {len(values)} drops, median {statistics.median(values):.2f} ms, "
               f"p95 {percentile(values, 95):.2f} ms, max {max(values):.2f} ms")
+    if log is not None:
+        print("where the time goes, from the compositor's protocol log (median / p95 ms):")
+        for name, parts in (("placed", placed_parts), ("refused", refused_parts)):
+            seen = [p for p in parts if p is not None]
+            if not seen:
+                print(f"  {name}: not seen in the log")
+                continue
+            cols = []
+            for i, what in enumerate(("release -> event sent", "event -> table committed",
+                                      "commit -> on screen")):
+                values = [p[i] for p in seen]
+                cols.append(f"{what} {statistics.median(values):.2f} / "
+                            f"{percentile(values, 95):.2f}")
+            print(f"  {name} ({len(seen)} of {len(parts)}): " + "; ".join(cols))
     worst = max(percentile(placed, 95), percentile(refused, 95))
     print(f"target: p95 at most 16.7 ms: {'met' if worst <= 16.7 else 'NOT met'}")
     return 0 if worst <= 16.7 else 1

@@ -595,8 +595,12 @@ void TableWindow::PlayCue(std::string_view file) {
 
 std::int16_t TableWindow::ShowMessage(std::string_view text, std::string_view title,
                                       std::int16_t type) {
-    // The table behind the box shows what the message is about.
+    // The table behind the box shows what the message is about, and shows
+    // it before the box is built: building it takes longer than the drop
+    // itself (on Wayland, several milliseconds for a new surface), and a
+    // refused drag's icon would stay under the pointer meanwhile.
     Sync();
+    windows::PaintPendingNow();
     return ShowMessageBox(this, text, title, type);
 }
 

@@ -338,6 +338,28 @@ void ShowOnScreenNow() {
 #endif
 }
 
+void PaintPendingNow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && !w->isMinimized()) {
+            // The toolkit gathers a window's updates behind one request
+            // posted to the window; taken now, it paints just what changed.
+            QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
+        }
+    }
+    // The toolkit hands its requests over when it next waits for events,
+    // which a modal window about to be built would put off.
+#if SHUCKS_HAVE_XCB
+    if (xcb_connection_t* c = X11Connection()) {
+        xcb_flush(c);
+    }
+#endif
+#if SHUCKS_HAVE_WAYLAND
+    if (wl_display* d = WaylandDisplay()) {
+        wl_display_flush(d);
+    }
+#endif
+}
+
 void ShowAbout(QWidget* parent) {
     AboutShu window(parent);
     window.exec();

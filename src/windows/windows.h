@@ -38,6 +38,12 @@ void DrawOwnTitleBar(QWidget* window);
 // this returns. Runs no event handler of the program.
 void ShowOnScreenNow();
 
+// Paints at once what is waiting to be painted in the program's windows
+// and sends it to the display server or the compositor, without waiting for
+// an answer: what the table shows now goes out before the program turns to
+// slower work (building a message box), not behind it.
+void PaintPendingNow();
+
 // "About Shucks": the picture of aboutshu.bmp, read afresh at every opening.
 void ShowAbout(QWidget* parent);
 

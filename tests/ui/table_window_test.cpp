@@ -960,6 +960,50 @@ class TableWindowTest : public QObject {
         QVERIFY(ShowsItsPicture(later, w.BoardLoc(6), w));
     }
 
+    // Sound off, nothing else puts a refused drop on the screen before its
+    // box: the place the icon left is painted before the box is built, not
+    // from inside the box's own event loop once it is up.
+    void refusedDropIsPaintedBeforeItsBox() {
+        Table t(StuckBoardDeal());
+        TableWindow& w = t.w();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.Item("soundon", 2)->trigger();
+        t.NewGame();
+        QWindow* handle = w.windowHandle();
+        const QPoint start = w.DeckControl()->mapTo(&w, QPoint(36, 50));
+        const QPoint bare = w.Table()->mapTo(&w, QPoint(20, 300));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(handle, bare);
+        QCoreApplication::processEvents();
+        QVERIFY(w.DragLayer()->Showing());
+
+        struct Order final : QObject {
+            QWidget* layer = nullptr;
+            QRect icon;
+            std::vector<std::string> seen;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Paint && o == layer &&
+                    static_cast<QPaintEvent*>(e)->region().intersects(icon)) {
+                    seen.emplace_back("icon's place painted");
+                } else if (e->type() == QEvent::Show && qobject_cast<QMessageBox*>(o)) {
+                    seen.emplace_back("box shown");
+                }
+                return false;
+            }
+        } order;
+        order.layer = w.DragLayer();
+        order.icon = w.DragLayer()->IconRect();
+        qApp->installEventFilter(&order);
+        t.answers().Queue(QMessageBox::Ok);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, bare);
+        QTRY_COMPARE(t.answers().Seen().size(), std::size_t{1});
+        qApp->removeEventFilter(&order);
+        QVERIFY(t.record().cues.empty());
+        QVERIFY(order.seen.size() >= 2);
+        QCOMPARE(order.seen.front(), std::string("icon's place painted"));
+        QVERIFY(std::find(order.seen.begin(), order.seen.end(), "box shown") != order.seen.end());
+    }
+
     // Escape takes a drag back: no drop, whatever lies under the pointer at
     // the release. Other keys during a drag wait for its drop.
     void escapeTakesTheDragBackAndKeysWait() {
