@@ -126,15 +126,20 @@ WindowHooks WindowHooks::Real() {
     WindowHooks hooks;
     hooks.about = [](QWidget* parent) { windows::ShowAbout(parent); };
     hooks.help = [](QWidget* parent) { windows::ShowHelp(parent); };
-    hooks.victory = [](QWidget* parent, UniformSource& rng, const windows::CuePlayer& cue) {
-        windows::ShowVictory(parent, rng, cue);
-    };
-    hooks.farewell = [](QWidget* parent, const windows::CuePlayer& cue) {
-        windows::ShowFarewell(parent, cue);
-    };
     // The audio device is opened once the first window has been painted:
     // start-up does not wait for it, and neither does the first cue.
     auto player = std::make_shared<sound::CuePlayer>();
+    // The victory window plays its cues one after another on its own time,
+    // and the farewell's OK may be released the instant it is pressed: the
+    // device stays open while either window is up.
+    hooks.victory = [player](QWidget* parent, UniformSource& rng, const windows::CuePlayer& cue) {
+        const sound::CuePlayer::Hold open = player->HoldOpen();
+        windows::ShowVictory(parent, rng, cue);
+    };
+    hooks.farewell = [player](QWidget* parent, const windows::CuePlayer& cue) {
+        const sound::CuePlayer::Hold open = player->HoldOpen();
+        windows::ShowFarewell(parent, cue);
+    };
     struct WarmAfterFirstExpose final : QObject {
         std::weak_ptr<sound::CuePlayer> player;
         bool eventFilter(QObject* watched, QEvent* event) override {
@@ -159,6 +164,32 @@ WindowHooks WindowHooks::Real() {
         warm->setParent(app);
         warm->player = player;
         app->installEventFilter(warm);
+    }
+    // Every cue follows a press: the drop's release, a click on OK, a key.
+    // The device is asked for at the press, and kept open through a drag, so
+    // that it is open when the cue comes.
+    struct ExpectCueOnInput final : QObject {
+        std::weak_ptr<sound::CuePlayer> player;
+        bool eventFilter(QObject*, QEvent* event) override {
+            const QEvent::Type type = event->type();
+            const bool expect =
+                type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                type == QEvent::KeyPress ||
+                (type == QEvent::MouseMove &&
+                 static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton);
+            if (expect) {
+                if (const auto p = player.lock()) {
+                    p->Expect();
+                }
+            }
+            return false;
+        }
+    };
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        auto* expect = new ExpectCueOnInput;
+        expect->setParent(app);
+        expect->player = player;
+        app->installEventFilter(expect);
     }
     hooks.cue = [player](std::string_view file) { player->Play(file); };
     hooks.quit = [] { QCoreApplication::exit(0); };
