@@ -415,6 +415,13 @@ struct CuePlayer::Device {
     // at every open, where a recording of the whole run is wanted. Their
     // device stays open from its first open on.
     bool staysOpen = false;
+    // SDL's ALSA driver runs a thread of its own that looks for new sound
+    // cards every few seconds for as long as the audio subsystem is up (2 CPU
+    // ticks in 20 s of idle table); with that driver the subsystem is shut
+    // down with the device, and brought up again at the next open (which
+    // then costs a few milliseconds more, still far less than a press leads
+    // its cue by). The other drivers wait for the server without a cost.
+    bool quitsWithDevice = false;
     // Whether SDL's PulseAudio driver talks to pipewire-pulse; asked once.
     std::optional<bool> pulseIsPipeWire;
     SDL_AudioDeviceID id = 0;
@@ -558,6 +565,10 @@ struct CuePlayer::Device {
                 }
                 if (idle) {
                     Close();
+                    if (quitsWithDevice && sdlUp) {
+                        sdl->QuitSubSystem(SDL_INIT_AUDIO);
+                        sdlUp = false;
+                    }
                 }
             }
             hold.lock();
@@ -625,6 +636,7 @@ struct CuePlayer::Device {
         const char* driver = sdl->GetCurrentAudioDriver();
         const std::string_view name = driver != nullptr ? driver : "";
         staysOpen = name == "disk" || name == "dummy";
+        quitsWithDevice = name == "alsa";
         if (name == "pulseaudio" && !pulseIsPipeWire) {
             pulseIsPipeWire = PulseServerIsPipeWire();
         }

@@ -55,27 +55,34 @@ class Streams:
         self.server = server
         self.pid = str(pid)
 
-    def _pw_nodes(self):
+    def _pw_dump(self):
+        """The server's nodes and clients."""
         out = subprocess.run(["pw-dump"], env=self.server.env, capture_output=True, text=True,
                              timeout=10)
         if out.returncode != 0:
             raise ServerError(f"pw-dump: {out.stderr.strip()}")
-        return [o for o in json.loads(out.stdout)
-                if o.get("type") == "PipeWire:Interface:Node" and o.get("info")]
+        objects = [o for o in json.loads(out.stdout) if o.get("info")]
+        return tuple([o for o in objects if o.get("type") == "PipeWire:Interface:" + kind]
+                     for kind in ("Node", "Client"))
 
     def ours(self):
         """Descriptions of the game's playback streams on the server."""
         if isinstance(self.server, PipeWire):
-            return [f"node {n['id']} ({n['info'].get('state')})" for n in self._pw_nodes()
+            # A node names its client, and the client the process (through
+            # pipewire-pulse too, whose clients carry the process of theirs).
+            nodes, clients = self._pw_dump()
+            clients = {str(c["id"]) for c in clients
+                       if str(c["info"]["props"].get("application.process.id")) == self.pid}
+            return [f"node {n['id']} ({n['info'].get('state')})" for n in nodes
                     if n["info"]["props"].get("media.class") == "Stream/Output/Audio"
-                    and str(n["info"]["props"].get("application.process.id")) == self.pid]
+                    and str(n["info"]["props"].get("client.id")) in clients]
         inputs = json.loads(self.server.pactl("-f", "json", "list", "sink-inputs") or "[]")
         return [f"sink input {s['index']} (corked: {s.get('corked')})" for s in inputs
                 if str(s["properties"].get("application.process.id")) == self.pid]
 
     def sink_state(self):
         if isinstance(self.server, PipeWire):
-            for n in self._pw_nodes():
+            for n in self._pw_dump()[0]:
                 if n["info"]["props"].get("node.name") == SINK:
                     return str(n["info"].get("state")).upper()
             return "MISSING"
