@@ -393,9 +393,9 @@ struct Feed {
     }
 };
 
-// The library, the audio subsystem and the one output device. The library
-// and the subsystem, once up, stay until the player goes away. The device is
-// open only around cues: a stream left connected, even one fed nothing,
+// The library, the audio subsystem and the one output device. The library,
+// once loaded, and the subsystem, once up, stay until the player goes away
+// (but see quitsWithDevice). The device is open only around cues: a stream left connected, even one fed nothing,
 // keeps the sound server's sink running, and the server can never suspend
 // it. Opening it anew at each cue would delay the cue instead (a PipeWire
 // stream takes 7 to 17 ms to open), so the input that comes before every cue
@@ -437,7 +437,7 @@ struct CuePlayer::Device {
     bool open = false;        // id != 0, as last set under `use`
     bool keepOpen = false;    // staysOpen, as last set under `use`
     bool openAsked = false;   // the keeper is to open the device
-    bool openFailed = false;  // the last open failed: Expect asks no more until a cue has tried
+    bool openFailed = false;  // the last open failed: Expect asks no more until one succeeds
     int users = 0;            // cues being played and Holds alive
     Clock::time_point idleUntil{};
     bool stopping = false;
