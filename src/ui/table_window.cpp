@@ -131,13 +131,19 @@ WindowHooks WindowHooks::Real() {
     auto player = std::make_shared<sound::CuePlayer>();
     // The victory window plays its cues one after another on its own time,
     // and the farewell's OK may be released the instant it is pressed: the
-    // device stays open while either window is up.
-    hooks.victory = [player](QWidget* parent, UniformSource& rng, const windows::CuePlayer& cue) {
-        const sound::CuePlayer::Hold open = player->HoldOpen();
+    // device stays open while either window is up. With the sound off no cue
+    // comes, and the device is left alone (the menu is out of reach while
+    // these windows are up).
+    auto holdOpen = [player] {
+        return SoundOn == 1 ? player->HoldOpen() : sound::CuePlayer::Hold{};
+    };
+    hooks.victory = [holdOpen](QWidget* parent, UniformSource& rng,
+                               const windows::CuePlayer& cue) {
+        const sound::CuePlayer::Hold open = holdOpen();
         windows::ShowVictory(parent, rng, cue);
     };
-    hooks.farewell = [player](QWidget* parent, const windows::CuePlayer& cue) {
-        const sound::CuePlayer::Hold open = player->HoldOpen();
+    hooks.farewell = [holdOpen](QWidget* parent, const windows::CuePlayer& cue) {
+        const sound::CuePlayer::Hold open = holdOpen();
         windows::ShowFarewell(parent, cue);
     };
     struct WarmAfterFirstExpose final : QObject {
@@ -167,16 +173,17 @@ WindowHooks WindowHooks::Real() {
     }
     // Every cue follows a press: the drop's release, a click on OK, a key.
     // The device is asked for at the press, and kept open through a drag, so
-    // that it is open when the cue comes.
+    // that it is open when the cue comes; with the sound off it stays closed.
     struct ExpectCueOnInput final : QObject {
         std::weak_ptr<sound::CuePlayer> player;
         bool eventFilter(QObject*, QEvent* event) override {
             const QEvent::Type type = event->type();
             const bool expect =
-                type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                SoundOn == 1 &&
+                (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
                 type == QEvent::KeyPress ||
                 (type == QEvent::MouseMove &&
-                 static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton);
+                 static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton));
             if (expect) {
                 if (const auto p = player.lock()) {
                     p->Expect();
