@@ -4,7 +4,8 @@
 and a short idle, the real program under a private Xvfb has no playback
 stream left on the server, the server suspends its sink, and the program
 spends no CPU time over five seconds of idle table. A refusal after that is
-still heard whole, and the next box comes only after its last sample.
+still heard whole, and the next box comes only after its last sample. With
+the sound off, a refused drop opens no stream at all.
 
 Paths, as in bench/cues: pulse (PulseAudio, SDL's PulseAudio driver),
 pipewire (PipeWire, SDL's own driver), pw-pulse (PipeWire through
@@ -162,6 +163,30 @@ def main():
             with Monitor(server) as mon:
                 release, mapped = refuse(screen, probe_bin, menus.top)
             rec, clock = mon.samples()
+
+            # With the sound off, presses and drops leave the device closed.
+            screen.key("space")
+            menus.wait("paused", True, "the menus enabled by a key press")
+            menus.choose("Sound", 1, 2)
+            menus.wait("sound-off", False, "the game resumed by Sound > Off")
+            poll("the game's stream to leave the server", lambda: not streams.ours(), 8)
+            bare = (screen.width - 120, menus.top + (screen.height - menus.top) // 2)
+            seen = []
+            screen.run("xdotool", "mousemove", *map(str, centre(deck_rect(menus.top))),
+                       "mousedown", "1")
+            for _ in range(5):
+                time.sleep(0.1)
+                seen += streams.ours()
+            screen.run("xdotool", "mousemove", *map(str, bare), "mouseup", "1")
+            screen.wait_window(ALERT, 15)
+            seen += streams.ours()
+            screen.key("Return")
+            screen.wait_gone(ALERT, 15)
+            seen += streams.ours()
+            print(f"{path}: with the sound off, {len(seen)} sightings of a stream of the game "
+                  "through a silent refusal")
+            if seen:
+                faults.append(f"with the sound off, a press opened the device: {seen[0]}")
         finally:
             stop(proc)
     found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0)) for n in REFUSALS]
