@@ -62,7 +62,26 @@ class Streams:
                              timeout=10)
         if out.returncode != 0:
             raise ServerError(f"pw-dump: {out.stderr.strip()}")
-        objects = [o for o in json.loads(out.stdout) if o.get("info")]
+        # Objects that change while it dumps are printed again in an array
+        # of their own after the first: later words on an id are laid over
+        # the earlier ones, and an object whose info is null has gone.
+        latest = {}
+        decoder, text, at = json.JSONDecoder(), out.stdout, 0
+        while True:
+            while at < len(text) and text[at].isspace():
+                at += 1
+            if at == len(text):
+                break
+            part, at = decoder.raw_decode(text, at)
+            for o in part:
+                before = latest.get(o.get("id"))
+                if before and before.get("info") and o.get("info"):
+                    info = dict(before["info"], **o["info"])
+                    info["props"] = dict(before["info"].get("props") or {},
+                                         **(o["info"].get("props") or {}))
+                    o = dict(before, **o, info=info)
+                latest[o.get("id")] = o
+        objects = [o for o in latest.values() if o.get("info")]
         return tuple([o for o in objects if o.get("type") == "PipeWire:Interface:" + kind]
                      for kind in ("Node", "Client"))
 
