@@ -395,12 +395,13 @@ struct Feed {
 
 // The library, the audio subsystem and the one output device. The library,
 // once loaded, and the subsystem, once up, stay until the player goes away
-// (but see quitsWithDevice). The device is open only around cues: a stream left connected, even one fed nothing,
-// keeps the sound server's sink running, and the server can never suspend
-// it. Opening it anew at each cue would delay the cue instead (a PipeWire
-// stream takes 7 to 17 ms to open), so the input that comes before every cue
-// asks for it ahead (Expect), and a keeper thread opens it then and closes it
-// once it has been idle for kKeepOpen.
+// (but see quitsWithDevice). The device is open only around cues: a stream
+// left connected, even one fed nothing, keeps the sound server's sink
+// running, and the server can never suspend it. Opening it anew at each cue
+// would delay the cue instead (a PipeWire stream takes 7 to 17 ms to open),
+// so the input that comes before every cue asks for it ahead (Expect), and a
+// keeper thread opens it then and closes it once it has been idle for
+// kKeepOpen.
 struct CuePlayer::Device {
     // ---- Guarded by `use`: held by whoever calls SDL on the device, for a
     // whole cue, an open or a close.
@@ -640,7 +641,7 @@ struct CuePlayer::Device {
         if (name == "pulseaudio" && !pulseIsPipeWire) {
             pulseIsPipeWire = PulseServerIsPipeWire();
         }
-        feeding = name == "pipewire"                          ? kPipeWireFeeding
+        feeding = name == "pipewire"                         ? kPipeWireFeeding
                   : name == "pulseaudio" && *pulseIsPipeWire ? kPipeWirePulseFeeding
                                                              : kPulseAudioFeeding;
         SDL_AudioSpec wanted{};
@@ -744,7 +745,9 @@ void CuePlayer::Warm() {
     device_->Release();
 }
 
-void CuePlayer::Expect() { device_->Expect(); }
+void CuePlayer::Expect() {
+    device_->Expect();
+}
 
 CuePlayer::Hold CuePlayer::HoldOpen() {
     device_->Acquire(true);

@@ -126,8 +126,6 @@ WindowHooks WindowHooks::Real() {
     WindowHooks hooks;
     hooks.about = [](QWidget* parent) { windows::ShowAbout(parent); };
     hooks.help = [](QWidget* parent) { windows::ShowHelp(parent); };
-    // The audio device is opened once the first window has been painted:
-    // start-up does not wait for it, and neither does the first cue.
     auto player = std::make_shared<sound::CuePlayer>();
     // The victory window plays its cues one after another on its own time,
     // and the farewell's OK may be released the instant it is pressed: the
@@ -137,8 +135,7 @@ WindowHooks WindowHooks::Real() {
     auto holdOpen = [player] {
         return SoundOn == 1 ? player->HoldOpen() : sound::CuePlayer::Hold{};
     };
-    hooks.victory = [holdOpen](QWidget* parent, UniformSource& rng,
-                               const windows::CuePlayer& cue) {
+    hooks.victory = [holdOpen](QWidget* parent, UniformSource& rng, const windows::CuePlayer& cue) {
         const sound::CuePlayer::Hold open = holdOpen();
         windows::ShowVictory(parent, rng, cue);
     };
@@ -146,6 +143,9 @@ WindowHooks WindowHooks::Real() {
         const sound::CuePlayer::Hold open = holdOpen();
         windows::ShowFarewell(parent, cue);
     };
+    // SDL is loaded and the device opened a first time once the first window
+    // has been painted: start-up does not wait for it, and no cue waits for
+    // the slow first open.
     struct WarmAfterFirstExpose final : QObject {
         std::weak_ptr<sound::CuePlayer> player;
         bool eventFilter(QObject* watched, QEvent* event) override {
@@ -179,11 +179,10 @@ WindowHooks WindowHooks::Real() {
         bool eventFilter(QObject*, QEvent* event) override {
             const QEvent::Type type = event->type();
             const bool expect =
-                SoundOn == 1 &&
-                (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
-                type == QEvent::KeyPress ||
-                (type == QEvent::MouseMove &&
-                 static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton));
+                SoundOn == 1 && (type == QEvent::MouseButtonPress ||
+                                 type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress ||
+                                 (type == QEvent::MouseMove &&
+                                  static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton));
             if (expect) {
                 if (const auto p = player.lock()) {
                     p->Expect();
