@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,12 @@ constexpr auto kStallSlack = std::chrono::seconds(2);
 // is dropped is not the cue's own start. PipeWire asks for every buffer it
 // plays and drops nothing, through pipewire-pulse as well.
 constexpr double kLeadInSeconds = 0.008;
+// How long the device stays open after the last input that may bring a cue,
+// or after the last cue. Every cue follows a press (the release of a drop, a
+// click on OK, a key) by far more than an open takes; a second covers the
+// message boxes and windows a cue is followed by, and the next move a player
+// makes, without keeping the speaker awake for long.
+constexpr auto kKeepOpen = std::chrono::seconds(1);
 
 // How one kind of sound server is fed. `drain` is how long after its last
 // buffer was handed over the last sample of a cue can still be on its way to
@@ -386,37 +393,197 @@ struct Feed {
     }
 };
 
-// The library, the audio subsystem and the one output device, brought up by
-// Warm or the first cue that can be played and kept until the player goes
-// away: opening a device anew for every cue would delay each start
-// noticeably (a PipeWire stream takes 7 to 17 ms to open).
+// The library, the audio subsystem and the one output device. The library,
+// once loaded, and the subsystem, once up, stay until the player goes away
+// (but see quitsWithDevice). The device is open only around cues: a stream
+// left connected, even one fed nothing, keeps the sound server's sink
+// running, and the server can never suspend it. Opening it anew at each cue
+// would delay the cue instead (a PipeWire stream takes 7 to 17 ms to open),
+// so the input that comes before every cue asks for it ahead (Expect), and a
+// keeper thread opens it then and closes it once it has been idle for
+// kKeepOpen.
 struct CuePlayer::Device {
+    // ---- Guarded by `use`: held by whoever calls SDL on the device, for a
+    // whole cue, an open or a close.
+    std::mutex use;
+    std::string library;
     bool looked = false;
     bool toldUnavailable = false;
     std::optional<Sdl> sdl;
     bool sdlUp = false;
+    // SDL's disk and dummy drivers write a file or nothing: there is no
+    // device for a server to suspend, and the disk driver truncates its file
+    // at every open, where a recording of the whole run is wanted. Their
+    // device stays open from its first open on.
+    bool staysOpen = false;
+    // SDL's ALSA driver runs a thread of its own that looks for new sound
+    // cards every few seconds for as long as the audio subsystem is up (2 CPU
+    // ticks in 20 s of idle table); with that driver the subsystem is shut
+    // down with the device, and brought up again at the next open (which
+    // then costs a few milliseconds more, still far less than a press leads
+    // its cue by). The other drivers wait for the server without a cost.
+    bool quitsWithDevice = false;
+    // Whether SDL's PulseAudio driver talks to pipewire-pulse; asked once.
+    std::optional<bool> pulseIsPipeWire;
     SDL_AudioDeviceID id = 0;
     SDL_AudioSpec spec{};
     Feeding feeding = kPulseAudioFeeding;
     // Owned here and kept at one address for as long as a device calls it.
     Feed feed;
 
-    Device() = default;
+    // ---- Guarded by `want`, which is never held across a call into SDL, so
+    // that Expect does not wait for an open or a close in progress.
+    std::mutex want;
+    std::condition_variable wanted;
+    bool open = false;        // id != 0, as last set under `use`
+    bool keepOpen = false;    // staysOpen, as last set under `use`
+    bool openAsked = false;   // the keeper is to open the device
+    bool openFailed = false;  // the last open failed: Expect asks no more until one succeeds
+    int users = 0;            // cues being played and Holds alive
+    Clock::time_point idleUntil{};
+    bool stopping = false;
+    std::thread keeper;
+
+    explicit Device(std::string name) : library(std::move(name)) {}
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
     ~Device() {
+        {
+            const std::lock_guard<std::mutex> hold(want);
+            stopping = true;
+        }
+        wanted.notify_all();
+        if (keeper.joinable()) {
+            keeper.join();
+        }
+        const std::lock_guard<std::mutex> hold(use);
         Close();
         if (sdlUp) {
             sdl->QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
 
+    // ---- The keeper -----------------------------------------------------------------------
+
+    // With `want` held.
+    void StartKeeper() {
+        if (!keeper.joinable() && !stopping) {
+            keeper = std::thread([this] { Keep(); });
+        }
+    }
+
+    // With `want` held: the device is to be open now and for kKeepOpen more.
+    // True when the keeper must be woken to open it.
+    bool AskOpen() {
+        idleUntil = std::max(idleUntil, Clock::now() + kKeepOpen);
+        if (open || openAsked || openFailed) {
+            return false;
+        }
+        openAsked = true;
+        StartKeeper();
+        return true;
+    }
+
+    void Expect() {
+        bool wake = false;
+        {
+            const std::lock_guard<std::mutex> hold(want);
+            wake = AskOpen();
+        }
+        if (wake) {
+            wanted.notify_all();
+        }
+    }
+
+    void Acquire(bool ask) {
+        bool wake = false;
+        {
+            const std::lock_guard<std::mutex> hold(want);
+            ++users;
+            wake = ask && AskOpen();
+            StartKeeper();
+        }
+        if (wake) {
+            wanted.notify_all();
+        }
+    }
+
+    // The idle time starts again when the last user is done.
+    void Release() {
+        {
+            const std::lock_guard<std::mutex> hold(want);
+            --users;
+            idleUntil = std::max(idleUntil, Clock::now() + kKeepOpen);
+        }
+        wanted.notify_all();
+    }
+
+    // With `use` held: tells the keeper what was opened or closed.
+    void Tell(std::optional<bool> failed) {
+        const std::lock_guard<std::mutex> hold(want);
+        open = id != 0;
+        keepOpen = staysOpen;
+        if (failed) {
+            openFailed = *failed;
+        }
+    }
+
+    void Keep() {
+        std::unique_lock<std::mutex> hold(want);
+        while (!stopping) {
+            if (openAsked) {
+                openAsked = false;
+                hold.unlock();
+                {
+                    const std::lock_guard<std::mutex> device(use);
+                    if (Library() != nullptr) {
+                        Ready();
+                    } else {
+                        Tell(true);
+                    }
+                }
+                hold.lock();
+                continue;
+            }
+            if (!open || keepOpen || users > 0) {
+                wanted.wait(hold);
+                continue;
+            }
+            if (Clock::now() < idleUntil) {
+                wanted.wait_until(hold, idleUntil);
+                continue;
+            }
+            // Closing joins SDL's audio thread and may take a few
+            // milliseconds; a cue asked for meanwhile waits for it on `use`
+            // and opens the device again itself.
+            hold.unlock();
+            {
+                const std::lock_guard<std::mutex> device(use);
+                bool idle = false;
+                {
+                    const std::lock_guard<std::mutex> again(want);
+                    idle = users == 0 && Clock::now() >= idleUntil;
+                }
+                if (idle) {
+                    Close();
+                    if (quitsWithDevice && sdlUp) {
+                        sdl->QuitSubSystem(SDL_INIT_AUDIO);
+                        sdlUp = false;
+                    }
+                }
+            }
+            hold.lock();
+        }
+    }
+
+    // ---- The device, with `use` held ----------------------------------------------------------
+
     // The library's functions, or nullptr when it cannot be loaded (then
     // every cue is silent, as without an audio device). Looked for once.
-    const Sdl* Library(const std::string& name) {
+    const Sdl* Library() {
         if (!looked) {
             looked = true;
-            sdl = LoadSdl(name);
+            sdl = LoadSdl(library);
         }
         return sdl ? &*sdl : nullptr;
     }
@@ -432,14 +599,23 @@ struct CuePlayer::Device {
         feed.changed.notify_all();
         sdl->CloseAudioDevice(id);
         id = 0;
-        const std::lock_guard<std::mutex> hold(feed.lock);
-        feed.closing = false;
-        feed.playing = false;
+        {
+            const std::lock_guard<std::mutex> hold(feed.lock);
+            feed.closing = false;
+            feed.playing = false;
+        }
+        Tell(std::nullopt);
     }
 
     // True when a device is open and usable. Tried again on every cue, so a
     // device that appears later is picked up. The library is loaded.
     bool Ready() {
+        const bool ready = Open();
+        Tell(!ready);
+        return ready;
+    }
+
+    bool Open() {
         if (!sdlUp) {
             if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
                 return false;
@@ -455,37 +631,43 @@ struct CuePlayer::Device {
         if (id != 0 && sdl->GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) {
             Close();
         }
-        if (id == 0) {
-            const char* driver = sdl->GetCurrentAudioDriver();
-            const std::string_view name = driver != nullptr ? driver : "";
-            feeding = name == "pipewire"                                   ? kPipeWireFeeding
-                      : name == "pulseaudio" && PulseServerIsPipeWire() ? kPipeWirePulseFeeding
-                                                                        : kPulseAudioFeeding;
-            SDL_AudioSpec wanted{};
-            wanted.freq = kWantedRate;
-            wanted.format = AUDIO_S16SYS;
-            wanted.channels = kWantedChannels;
-            wanted.samples = feeding.frames;
-            wanted.callback = &Feed::Callback;
-            wanted.userdata = &feed;
-            spec = SDL_AudioSpec{};
-            id = sdl->OpenAudioDevice(nullptr, 0, &wanted, &spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
-            if (id == 0) {
-                return false;
-            }
-            if (!(spec.freq > 0 && spec.channels > 0 && SDL_AUDIO_BITSIZE(spec.format) > 0)) {
-                Close();
-                return false;
-            }
-            {
-                const std::lock_guard<std::mutex> hold(feed.lock);
-                feed.silence = spec.silence;
-                feed.bytesPerSecond = BytesPerSecond();
-            }
-            // Never paused: a paused device is fed silence by SDL itself. The
-            // callback waits until there is a cue.
-            sdl->PauseAudioDevice(id, 0);
+        if (id != 0) {
+            return true;
         }
+        const char* driver = sdl->GetCurrentAudioDriver();
+        const std::string_view name = driver != nullptr ? driver : "";
+        staysOpen = name == "disk" || name == "dummy";
+        quitsWithDevice = name == "alsa";
+        if (name == "pulseaudio" && !pulseIsPipeWire) {
+            pulseIsPipeWire = PulseServerIsPipeWire();
+        }
+        feeding = name == "pipewire"                         ? kPipeWireFeeding
+                  : name == "pulseaudio" && *pulseIsPipeWire ? kPipeWirePulseFeeding
+                                                             : kPulseAudioFeeding;
+        SDL_AudioSpec wanted{};
+        wanted.freq = kWantedRate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = kWantedChannels;
+        wanted.samples = feeding.frames;
+        wanted.callback = &Feed::Callback;
+        wanted.userdata = &feed;
+        spec = SDL_AudioSpec{};
+        id = sdl->OpenAudioDevice(nullptr, 0, &wanted, &spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
+        if (id == 0) {
+            return false;
+        }
+        if (!(spec.freq > 0 && spec.channels > 0 && SDL_AUDIO_BITSIZE(spec.format) > 0)) {
+            Close();
+            return false;
+        }
+        {
+            const std::lock_guard<std::mutex> hold(feed.lock);
+            feed.silence = spec.silence;
+            feed.bytesPerSecond = BytesPerSecond();
+        }
+        // Never paused: a paused device is fed silence by SDL itself. The
+        // callback waits until there is a cue.
+        sdl->PauseAudioDevice(id, 0);
         return true;
     }
 
@@ -546,13 +728,49 @@ struct CuePlayer::Device {
 CuePlayer::CuePlayer() : CuePlayer(CueOptions{}) {}
 
 CuePlayer::CuePlayer(CueOptions options)
-    : options_(std::move(options)), device_(std::make_unique<Device>()) {}
+    : options_(std::move(options)), device_(std::make_unique<Device>(options_.library)) {}
 
 CuePlayer::~CuePlayer() = default;
 
 void CuePlayer::Warm() {
-    if (device_->Library(options_.library) != nullptr) {
-        device_->Ready();
+    {
+        const std::lock_guard<std::mutex> hold(device_->use);
+        if (device_->Library() != nullptr) {
+            device_->Ready();
+        }
+    }
+    // The open above was the slow first one; the device is closed again once
+    // idle, like after any cue.
+    device_->Acquire(false);
+    device_->Release();
+}
+
+void CuePlayer::Expect() {
+    device_->Expect();
+}
+
+CuePlayer::Hold CuePlayer::HoldOpen() {
+    device_->Acquire(true);
+    Hold hold;
+    hold.device_ = device_.get();
+    return hold;
+}
+
+CuePlayer::Hold::Hold(Hold&& other) noexcept : device_(std::exchange(other.device_, nullptr)) {}
+
+CuePlayer::Hold& CuePlayer::Hold::operator=(Hold&& other) noexcept {
+    if (this != &other) {
+        if (device_ != nullptr) {
+            device_->Release();
+        }
+        device_ = std::exchange(other.device_, nullptr);
+    }
+    return *this;
+}
+
+CuePlayer::Hold::~Hold() {
+    if (device_ != nullptr) {
+        device_->Release();
     }
 }
 
@@ -585,7 +803,11 @@ void CuePlayer::Play(std::string_view file) {
         }
     }
     CutWaveInPlace(start->bytes, check.layout, options_.maxSeconds);
-    const Sdl* sdl = device_->Library(options_.library);
+    const Sdl* sdl = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(device_->use);
+        sdl = device_->Library();
+    }
     if (sdl == nullptr) {
         const std::string why = "cannot load " + options_.library;
         device_->SayUnavailable(why.c_str());
@@ -608,6 +830,13 @@ void CuePlayer::Play(std::string_view file) {
     if (frames == 0) {
         return;
     }
+    // Counted as a user first, so that the keeper does not close the device
+    // between this cue's open and its start. The cue opens a closed device
+    // itself, or waits on `use` for the keeper's open in progress.
+    device_->Acquire(false);
+    Hold user;
+    user.device_ = device_.get();
+    const std::lock_guard<std::mutex> hold(device_->use);
     if (!device_->Ready()) {
         device_->SayUnavailable(sdl->GetError());
         return;

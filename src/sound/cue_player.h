@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Plays a wave file of the working directory to its end (the call blocks),
-// through SDL's audio subsystem, loaded by Warm or at the first cue. Nothing is heard
+// through SDL's audio subsystem, loaded by Warm or at the first cue. The
+// device is open only around cues (see Expect). Nothing is heard
 // when SDL or an audio device is missing, or the file is missing, broken or
 // of a format no cue has (see wave_check.h); a missing SDL or device is said
 // once on standard error, a bad file never.
@@ -28,6 +29,8 @@ struct CueOptions {
 };
 
 class CuePlayer {
+    struct Device;
+
   public:
     CuePlayer();
     explicit CuePlayer(CueOptions options);
@@ -36,15 +39,37 @@ class CuePlayer {
     CuePlayer& operator=(const CuePlayer&) = delete;
 
     // Returns when the sound has been played, or at once when it cannot be.
+    // Opens the device itself when it is closed.
     void Play(std::string_view file);
 
-    // Loads SDL and opens the device ahead of the first cue, so that the
-    // first cue starts as soon as a later one. Costs a few tens of
-    // milliseconds; call it once the program has shown its first window.
+    // Loads SDL and opens the device once ahead of the first cue, so that
+    // no later open is the slow first one. Costs a few tens of milliseconds;
+    // call it once the program has shown its first window.
     void Warm();
 
+    // A cue may follow soon: the device is opened now, off the calling
+    // thread, and kept open about a second after the last call or the end of
+    // the last cue, whichever is later; then it is closed, so that the sound
+    // server can let the speaker rest. Cheap enough for every mouse move, and
+    // never blocks.
+    void Expect();
+
+    // Keeps the device open for as long as it lives, for a cue that follows
+    // its input too soon for an open (a click released at once).
+    class Hold {
+      public:
+        Hold() = default;
+        Hold(Hold&& other) noexcept;
+        Hold& operator=(Hold&& other) noexcept;
+        ~Hold();
+
+      private:
+        friend class CuePlayer;
+        Device* device_ = nullptr;
+    };
+    [[nodiscard]] Hold HoldOpen();
+
   private:
-    struct Device;
     CueOptions options_;
     std::unique_ptr<Device> device_;
 };

@@ -126,15 +126,26 @@ WindowHooks WindowHooks::Real() {
     WindowHooks hooks;
     hooks.about = [](QWidget* parent) { windows::ShowAbout(parent); };
     hooks.help = [](QWidget* parent) { windows::ShowHelp(parent); };
-    hooks.victory = [](QWidget* parent, UniformSource& rng, const windows::CuePlayer& cue) {
+    auto player = std::make_shared<sound::CuePlayer>();
+    // The victory window plays its cues one after another on its own time,
+    // and the farewell's OK may be released the instant it is pressed: the
+    // device stays open while either window is up. With the sound off no cue
+    // comes, and the device is left alone (the menu is out of reach while
+    // these windows are up).
+    auto holdOpen = [player] {
+        return SoundOn == 1 ? player->HoldOpen() : sound::CuePlayer::Hold{};
+    };
+    hooks.victory = [holdOpen](QWidget* parent, UniformSource& rng, const windows::CuePlayer& cue) {
+        const sound::CuePlayer::Hold open = holdOpen();
         windows::ShowVictory(parent, rng, cue);
     };
-    hooks.farewell = [](QWidget* parent, const windows::CuePlayer& cue) {
+    hooks.farewell = [holdOpen](QWidget* parent, const windows::CuePlayer& cue) {
+        const sound::CuePlayer::Hold open = holdOpen();
         windows::ShowFarewell(parent, cue);
     };
-    // The audio device is opened once the first window has been painted:
-    // start-up does not wait for it, and neither does the first cue.
-    auto player = std::make_shared<sound::CuePlayer>();
+    // SDL is loaded and the device opened a first time once the first window
+    // has been painted: start-up does not wait for it, and no cue waits for
+    // the slow first open.
     struct WarmAfterFirstExpose final : QObject {
         std::weak_ptr<sound::CuePlayer> player;
         bool eventFilter(QObject* watched, QEvent* event) override {
@@ -159,6 +170,32 @@ WindowHooks WindowHooks::Real() {
         warm->setParent(app);
         warm->player = player;
         app->installEventFilter(warm);
+    }
+    // Every cue follows a press: the drop's release, a click on OK, a key.
+    // The device is asked for at the press, and kept open through a drag, so
+    // that it is open when the cue comes; with the sound off it stays closed.
+    struct ExpectCueOnInput final : QObject {
+        std::weak_ptr<sound::CuePlayer> player;
+        bool eventFilter(QObject*, QEvent* event) override {
+            const QEvent::Type type = event->type();
+            const bool expect =
+                SoundOn == 1 && (type == QEvent::MouseButtonPress ||
+                                 type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress ||
+                                 (type == QEvent::MouseMove &&
+                                  static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton));
+            if (expect) {
+                if (const auto p = player.lock()) {
+                    p->Expect();
+                }
+            }
+            return false;
+        }
+    };
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        auto* expect = new ExpectCueOnInput;
+        expect->setParent(app);
+        expect->player = player;
+        app->installEventFilter(expect);
     }
     hooks.cue = [player](std::string_view file) { player->Play(file); };
     hooks.quit = [] { QCoreApplication::exit(0); };

@@ -18,6 +18,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "wave_support.h"
@@ -97,6 +98,35 @@ TEST_F(CuePlayerTest, CuesInARowAreRecordedOneAfterTheOtherWithoutOverlap) {
     const double tones[] = {900, 300, 900};
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(sounds[i].Seconds(), lengths[i], kLengthSlack) << "cue " << i;
+        EXPECT_NEAR(sounds[i].leftHz, tones[i], tones[i] * 0.05) << "cue " << i;
+    }
+}
+
+// The disk driver starts its file afresh at every open: its device is never
+// let go when idle, and one recording holds every cue of the player's life,
+// the ones asked for ahead (Expect, a Hold) included.
+TEST_F(CuePlayerTest, IdleTimeDoesNotStartTheDiskRecordingAfresh) {
+    WriteCue("low.wav", Tone{.seconds = 0.1, .leftHz = 300});
+    WriteCue("high.wav", Tone{.seconds = 0.1, .leftHz = 900});
+    {
+        CuePlayer player(CueOptions{Cues()});
+        player.Warm();
+        player.Play("low.wav");
+        player.Expect();
+        // Past the second a device is kept after the last ask or cue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        {
+            const CuePlayer::Hold hold = player.HoldOpen();
+            player.Play("high.wav");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        player.Play("low.wav");
+    }
+    const auto sounds = SoundsIn(Recording());
+    ASSERT_EQ(sounds.size(), 3u);
+    const double tones[] = {300, 900, 300};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(sounds[i].Seconds(), 0.1, kLengthSlack) << "cue " << i;
         EXPECT_NEAR(sounds[i].leftHz, tones[i], tones[i] * 0.05) << "cue " << i;
     }
 }

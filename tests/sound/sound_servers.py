@@ -117,15 +117,25 @@ class _Server:
 
 
 class PulseAudio(_Server):
+    """suspend_after: seconds an idle sink runs before it is suspended
+    (PulseAudio's own default, 5 s, when None)."""
+
     name = "PulseAudio"
 
+    def __init__(self, log_dir=None, suspend_after=None):
+        super().__init__(log_dir)
+        self.suspend_after = suspend_after
+
     def _start(self, runtime):
+        suspend = "module-suspend-on-idle"
+        if self.suspend_after is not None:
+            suspend += f" timeout={self.suspend_after}"
         if not shutil.which("pulseaudio"):
             raise ServerError("pulseaudio is not installed")
         self._spawn("pulseaudio", [
             "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
             "--log-target=stderr", "-L", "module-native-protocol-unix",
-            "-L", f"module-null-sink sink_name={SINK}", "-L", "module-suspend-on-idle"])
+            "-L", f"module-null-sink sink_name={SINK}", "-L", suspend])
         self._wait_pulse_protocol()
 
 
