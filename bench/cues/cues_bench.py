@@ -23,8 +23,9 @@ end cut, dropouts, and the return: from the cue's last sample to the next
 box being mapped (refusals, the loss) or the farewell window going away.
 
 Usage: cues_bench.py BUILD_DIR DATA_DIR [--runs N] [--refusals N]
-                     [--paths P,P] [--load]
---load runs one busy loop per core, at normal priority, all the while."""
+                     [--paths P,P] [--load [N]]
+--load runs one busy loop per core (N per core), at normal priority, all the
+while."""
 
 import argparse
 import multiprocessing
@@ -157,6 +158,12 @@ def drag_args(start, end):
     return args + ["sleep", "0.05", "mouseup", "1"]
 
 
+def load_text(per_core):
+    if not per_core:
+        return ""
+    return " under load" + (f" ({per_core} busy loops per core)" if per_core > 1 else "")
+
+
 def summary(values, unit="ms"):
     if not values:
         return "none"
@@ -171,7 +178,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--refusals", type=int, default=5)
     ap.add_argument("--paths", default=",".join(PATHS))
-    ap.add_argument("--load", action="store_true")
+    ap.add_argument("--load", nargs="?", type=int, const=1, default=0, metavar="N")
     ap.add_argument("--keep", default=None, help="folder to keep each run's recording in")
     a = ap.parse_args()
     game_bin = os.path.join(os.path.abspath(a.build), "src", "ui", "shucks-solitaire")
@@ -182,7 +189,7 @@ def main():
     load = []
     if a.load:
         load = [subprocess.Popen(["sh", "-c", "while :; do :; done"])
-                for _ in range(multiprocessing.cpu_count())]
+                for _ in range(a.load * multiprocessing.cpu_count())]
     failed = False
     try:
         with Xvfb("1024x768x24") as x:
@@ -225,7 +232,7 @@ def main():
                                 print(f"  ({kind}, {name}: start cut {f['start_cut_ms']} ms, "
                                       f"end cut {f['end_cut_ms']} ms, {f['dropouts']} dropouts, "
                                       f"score {f['score']:.3f})")
-                print(f"== {title} (SDL_AUDIODRIVER={driver}){' under load' if a.load else ''}")
+                print(f"== {title} (SDL_AUDIODRIVER={driver}){load_text(a.load)}")
                 for kind in KINDS:
                     r = rows.get(kind)
                     if not r:
