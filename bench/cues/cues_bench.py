@@ -83,11 +83,11 @@ def check_loss_line(lab_bin):
         raise Failure(f"seed {LOSS_SEED}: the losing line plays {cues}, not {LOSS_CUE}")
 
 
-def one_run(screen, game_bin, probe_bin, data, server, driver, refusals):
-    """One start of the game: [(kind, release, answered)] in the order played."""
+def one_run(screen, game_bin, probe_bin, data, server, driver, refusals, events):
+    """One start of the game: appends (kind, release, answered) to events in
+    the order played, so that what a failed run played is still counted."""
     env = dict(screen.env, **server.env, SDL_AUDIODRIVER=driver,
                **plan.pinned_clock_env(LOSS_SEED))
-    events = []
     proc = subprocess.Popen([game_bin], cwd=data, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
@@ -145,7 +145,6 @@ def one_run(screen, game_bin, probe_bin, data, server, driver, refusals):
         proc.wait(30)
     finally:
         stop(proc)
-    return events
 
 
 def drag_args(start, end):
@@ -198,11 +197,18 @@ def main():
             for key in a.paths.split(","):
                 title, server_kind, driver = PATHS[key]
                 rows = {}
+                broken = 0
                 with server_kind() as server:
                     for run in range(a.runs):
+                        events = []
                         with Monitor(server) as mon:
-                            events = one_run(screen, game_bin, probe_bin, data, server, driver,
-                                             a.refusals)
+                            try:
+                                one_run(screen, game_bin, probe_bin, data, server, driver,
+                                        a.refusals, events)
+                            except Failure as e:
+                                # One stuck run must not lose the others' figures.
+                                broken += 1
+                                print(f"  (run {run + 1} failed: {e})")
                             time.sleep(0.5)
                         rec, clock = mon.samples()
                         if a.keep:
@@ -232,7 +238,9 @@ def main():
                                 print(f"  ({kind}, {name}: start cut {f['start_cut_ms']} ms, "
                                       f"end cut {f['end_cut_ms']} ms, {f['dropouts']} dropouts, "
                                       f"score {f['score']:.3f})")
-                print(f"== {title} (SDL_AUDIODRIVER={driver}){load_text(a.load)}")
+                print(f"== {title} (SDL_AUDIODRIVER={driver}){load_text(a.load)}, "
+                      f"{a.runs - broken} of {a.runs} runs played to the end")
+                failed = failed or broken > 0
                 for kind in KINDS:
                     r = rows.get(kind)
                     if not r:
