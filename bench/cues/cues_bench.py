@@ -83,11 +83,16 @@ def check_loss_line(lab_bin):
         raise Failure(f"seed {LOSS_SEED}: the losing line plays {cues}, not {LOSS_CUE}")
 
 
-def one_run(screen, game_bin, probe_bin, data, server, driver, refusals, events):
-    """One start of the game: appends (kind, release, answered) to events in
-    the order played, so that what a failed run played is still counted."""
-    env = dict(screen.env, **server.env, SDL_AUDIODRIVER=driver,
-               **plan.pinned_clock_env(LOSS_SEED))
+def one_run(screen, game_bin, probe_bin, data, server, driver, refusals, events=None,
+            lose=False):
+    """One start of the game: [(kind, release, answered)] in the order played,
+    appended to `events` as they come, so that what a failed run played is
+    still counted. With `lose`, the deal is pinned and the game lost after
+    the refusals."""
+    events = [] if events is None else events
+    env = dict(screen.env, **server.env, SDL_AUDIODRIVER=driver)
+    if lose:
+        env.update(plan.pinned_clock_env(LOSS_SEED))
     proc = subprocess.Popen([game_bin], cwd=data, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
@@ -113,21 +118,8 @@ def one_run(screen, game_bin, probe_bin, data, server, driver, refusals, events)
             wid, ag = screen.wait_window(ALERT, 15)
             screen.key("Return")
             screen.wait_gone(ALERT, 15)
-        # The dealt card into each corner in turn; the last deals the King
-        # with nowhere to go.
-        *fill, last = LOSS_LINE
-        for box in fill:
-            time.sleep(0.3)
-            screen.run(*drag_args(centre(deck_rect(top)), centre(box_rect(box, top))))
-        time.sleep(0.7)
-        t = probe(screen, probe_bin, "drag", *centre(deck_rect(top)),
-                  *centre(box_rect(last, top)), WIMP)
-        events.append(("loss", t["release"], t["map"]))
-        screen.wait_window(WIMP, 15)
-        # Yes, the box's default: a new game of the same deal, running.
-        screen.key("Return")
-        screen.wait_gone(WIMP, 15)
-        menus.wait("running", False, "the new game to run")
+        if lose:
+            lose_game(screen, probe_bin, menus, top, events)
         screen.move(*bare)
         screen.key("a")
         menus.wait("paused", True, "the menus to open")
@@ -145,6 +137,25 @@ def one_run(screen, game_bin, probe_bin, data, server, driver, refusals, events)
         proc.wait(30)
     finally:
         stop(proc)
+    return events
+
+
+def lose_game(screen, probe_bin, menus, top, events):
+    """Fills the four corners; the last drop deals the King with nowhere to
+    go. Yes to the question starts the same deal again, running."""
+    *fill, last = LOSS_LINE
+    for box in fill:
+        time.sleep(0.3)
+        screen.run(*drag_args(centre(deck_rect(top)), centre(box_rect(box, top))))
+    time.sleep(0.7)
+    t = probe(screen, probe_bin, "drag", *centre(deck_rect(top)),
+              *centre(box_rect(last, top)), WIMP)
+    events.append(("loss", t["release"], t["map"]))
+    screen.wait_window(WIMP, 15)
+    # Yes, the box's default: a new game of the same deal, running.
+    screen.key("Return")
+    screen.wait_gone(WIMP, 15)
+    menus.wait("running", False, "the new game to run")
 
 
 def drag_args(start, end):
@@ -204,7 +215,7 @@ def main():
                         with Monitor(server) as mon:
                             try:
                                 one_run(screen, game_bin, probe_bin, data, server, driver,
-                                        a.refusals, events)
+                                        a.refusals, events, lose=True)
                             except Failure as e:
                                 # One stuck run must not lose the others' figures.
                                 broken += 1
