@@ -12,17 +12,20 @@ and an SDL audio driver:
   pw-pulse      PipeWire through pipewire-pulse (SDL's PulseAudio driver)
   alsa-pulse    PulseAudio through ALSA's pulse plugin (SDL's ALSA driver)
 
-Each run starts the game, deals, makes refused drops (the first cue after
-start-up, then later ones), then leaves through the farewell window. The
-null sink's monitor is recorded, and each cue found in it by
+Each run starts the game with the clock pinned (libfaketime) to a seed whose
+deal loses on its fifth card, a King dealt with the four corners full. It
+deals, makes refused drops (the first cue after start-up, then later ones),
+fills the corners and so loses, answers Yes, and leaves through the farewell
+window. The null sink's monitor is recorded, and each cue found in it by
 cross-correlation with its file. Printed per path and cue kind: the latency
 from the button release to the cue's first audible sample, the start and
 end cut, dropouts, and the return: from the cue's last sample to the next
-box being mapped (refusals) or the farewell window going away.
+box being mapped (refusals, the loss) or the farewell window going away.
 
 Usage: cues_bench.py BUILD_DIR DATA_DIR [--runs N] [--refusals N]
-                     [--paths P,P] [--load]
---load runs one busy loop per core, at normal priority, all the while."""
+                     [--paths P,P] [--load [N]]
+--load runs one busy loop per core (N per core), at normal priority, all the
+while."""
 
 import argparse
 import multiprocessing
@@ -36,8 +39,10 @@ sys.dont_write_bytecode = True
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "sound"))
+import plan  # noqa: E402
 from sound_servers import Monitor, PipeWire, PulseAudio, find_cue, load_wave  # noqa: E402
-from table_view import ALERT, GREY, TABLE, MenuBar, button_centre, centre, deck_rect  # noqa: E402
+from table_view import (ALERT, GREY, TABLE, MenuBar, box_rect, button_centre, centre,  # noqa: E402
+                        deck_rect)
 from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
 
 PATHS = {
@@ -48,6 +53,13 @@ PATHS = {
 }
 REFUSALS = ("copwhisl.wav", "obnowhs.wav", "siren.wav")
 FAREWELL = "Thankyou.wav"
+WIMP = "Wimp Meter"
+# Seed 11 deals 4, King, 2, 6 and then a second King: with the first four in
+# the corners, that King has no free corner and the game is lost with its cue.
+LOSS_SEED = 11
+LOSS_LINE = (0, 3, 12, 15)
+LOSS_CUE = plan.LOSSES[2][1]
+KINDS = ("first refusal", "later refusal", "loss", "farewell")
 
 
 def probe(screen, probe_bin, *args):
@@ -60,10 +72,27 @@ def probe(screen, probe_bin, *args):
     return {k: float(v) for k, v in times.items()}
 
 
-def one_run(screen, game_bin, probe_bin, data, server, driver, refusals):
-    """One start of the game: [(kind, release, answered)] in the order played."""
+def check_loss_line(lab_bin):
+    """The line must lose to the King on its last move, with no refusal on
+    the way: a change in the shuffle shows here, not as a stray box."""
+    lab = plan.Lab(lab_bin)
+    moves = [("box", b) for b in LOSS_LINE]
+    report = plan.check(lab, LOSS_SEED, moves, ("loss", 2))
+    cues = [rest for kind, rest in report if kind == "cue"]
+    if cues != [LOSS_CUE]:
+        raise Failure(f"seed {LOSS_SEED}: the losing line plays {cues}, not {LOSS_CUE}")
+
+
+def one_run(screen, game_bin, probe_bin, data, server, driver, refusals, events=None,
+            lose=False):
+    """One start of the game: [(kind, release, answered)] in the order played,
+    appended to `events` as they come, so that what a failed run played is
+    still counted. With `lose`, the deal is pinned and the game lost after
+    the refusals."""
+    events = [] if events is None else events
     env = dict(screen.env, **server.env, SDL_AUDIODRIVER=driver)
-    events = []
+    if lose:
+        env.update(plan.pinned_clock_env(LOSS_SEED))
     proc = subprocess.Popen([game_bin], cwd=data, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
@@ -89,6 +118,8 @@ def one_run(screen, game_bin, probe_bin, data, server, driver, refusals):
             wid, ag = screen.wait_window(ALERT, 15)
             screen.key("Return")
             screen.wait_gone(ALERT, 15)
+        if lose:
+            lose_game(screen, probe_bin, menus, top, events)
         screen.move(*bare)
         screen.key("a")
         menus.wait("paused", True, "the menus to open")
@@ -109,6 +140,40 @@ def one_run(screen, game_bin, probe_bin, data, server, driver, refusals):
     return events
 
 
+def lose_game(screen, probe_bin, menus, top, events):
+    """Fills the four corners; the last drop deals the King with nowhere to
+    go. Yes to the question starts the same deal again, running."""
+    *fill, last = LOSS_LINE
+    for box in fill:
+        time.sleep(0.3)
+        screen.run(*drag_args(centre(deck_rect(top)), centre(box_rect(box, top))))
+    time.sleep(0.7)
+    t = probe(screen, probe_bin, "drag", *centre(deck_rect(top)),
+              *centre(box_rect(last, top)), WIMP)
+    events.append(("loss", t["release"], t["map"]))
+    screen.wait_window(WIMP, 15)
+    # Yes, the box's default: a new game of the same deal, running.
+    screen.key("Return")
+    screen.wait_gone(WIMP, 15)
+    menus.wait("running", False, "the new game to run")
+
+
+def drag_args(start, end):
+    """One press, a few moves and one release in a single xdotool run."""
+    (x0, y0), (x1, y1) = start, end
+    args = ["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"]
+    for i in range(1, 6):
+        args += ["sleep", "0.02", "mousemove", str(int(x0 + (x1 - x0) * i / 5)),
+                 str(int(y0 + (y1 - y0) * i / 5))]
+    return args + ["sleep", "0.05", "mouseup", "1"]
+
+
+def load_text(per_core):
+    if not per_core:
+        return ""
+    return " under load" + (f" ({per_core} busy loops per core)" if per_core > 1 else "")
+
+
 def summary(values, unit="ms"):
     if not values:
         return "none"
@@ -123,17 +188,18 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--refusals", type=int, default=5)
     ap.add_argument("--paths", default=",".join(PATHS))
-    ap.add_argument("--load", action="store_true")
+    ap.add_argument("--load", nargs="?", type=int, const=1, default=0, metavar="N")
     ap.add_argument("--keep", default=None, help="folder to keep each run's recording in")
     a = ap.parse_args()
     game_bin = os.path.join(os.path.abspath(a.build), "src", "ui", "shucks-solitaire")
     probe_bin = os.path.join(os.path.abspath(a.build), "bench", "cues", "cue-probe")
+    check_loss_line(os.path.join(os.path.abspath(a.build), "src", "lab", "shucks-lab"))
     data = os.path.abspath(a.data)
-    waves = {n: load_wave(os.path.join(data, n)) for n in REFUSALS + (FAREWELL,)}
+    waves = {n: load_wave(os.path.join(data, n)) for n in REFUSALS + (LOSS_CUE, FAREWELL)}
     load = []
     if a.load:
         load = [subprocess.Popen(["sh", "-c", "while :; do :; done"])
-                for _ in range(multiprocessing.cpu_count())]
+                for _ in range(a.load * multiprocessing.cpu_count())]
     failed = False
     try:
         with Xvfb("1024x768x24") as x:
@@ -142,11 +208,18 @@ def main():
             for key in a.paths.split(","):
                 title, server_kind, driver = PATHS[key]
                 rows = {}
+                broken = 0
                 with server_kind() as server:
                     for run in range(a.runs):
+                        events = []
                         with Monitor(server) as mon:
-                            events = one_run(screen, game_bin, probe_bin, data, server, driver,
-                                             a.refusals)
+                            try:
+                                one_run(screen, game_bin, probe_bin, data, server, driver,
+                                        a.refusals, events, lose=True)
+                            except Failure as e:
+                                # One stuck run must not lose the others' figures.
+                                broken += 1
+                                print(f"  (run {run + 1} failed: {e})")
                             time.sleep(0.5)
                         rec, clock = mon.samples()
                         if a.keep:
@@ -155,7 +228,8 @@ def main():
                             with open(os.path.join(a.keep, f"{key}-{run}.txt"), "w") as f:
                                 print(events, file=f)
                         for kind, release, answered in events:
-                            names = (FAREWELL,) if kind == "farewell" else REFUSALS
+                            names = {"farewell": (FAREWELL,), "loss": (LOSS_CUE,)}.get(
+                                kind, REFUSALS)
                             found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0))
                                      for n in names]
                             found = [(n, f) for n, f in found if f and f["score"] > 0.9]
@@ -175,8 +249,10 @@ def main():
                                 print(f"  ({kind}, {name}: start cut {f['start_cut_ms']} ms, "
                                       f"end cut {f['end_cut_ms']} ms, {f['dropouts']} dropouts, "
                                       f"score {f['score']:.3f})")
-                print(f"== {title} (SDL_AUDIODRIVER={driver}){' under load' if a.load else ''}")
-                for kind in ("first refusal", "later refusal", "farewell"):
+                print(f"== {title} (SDL_AUDIODRIVER={driver}){load_text(a.load)}, "
+                      f"{a.runs - broken} of {a.runs} runs played to the end")
+                failed = failed or broken > 0
+                for kind in KINDS:
                     r = rows.get(kind)
                     if not r:
                         continue
