@@ -11,12 +11,12 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QString>
-#include <QWindow>
 
 #include <array>
 #include <cstddef>
 #include <memory>
 
+#include "first_window.h"
 #include "game/host.h"
 #include "windows/windows.h"
 
@@ -138,23 +138,6 @@ void WarmKindsFrom(std::size_t next) {
     }
 }
 
-class WarmAfterFirstExpose final : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && watched->isWindowType() &&
-            static_cast<QWindow*>(watched)->isExposed()) {
-            QCoreApplication::instance()->removeEventFilter(this);
-            // Queued, so that the window is painted first.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { WarmKindsFrom(0); }, Qt::QueuedConnection);
-            deleteLater();
-        }
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -165,8 +148,7 @@ void WarmMessageBoxes() {
 }
 
 void WarmMessageBoxesAfterFirstWindow() {
-    QCoreApplication* app = QCoreApplication::instance();
-    app->installEventFilter(new WarmAfterFirstExpose(app));
+    AfterFirstWindow([] { WarmKindsFrom(0); });
 }
 
 std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_view title,

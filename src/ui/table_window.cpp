@@ -18,6 +18,7 @@
 
 #include "cards/card_pictures.h"
 #include "drag_overlay.h"
+#include "first_window.h"
 #include "game/sound_switch.h"
 #include "image_control.h"
 #include "message_box.h"
@@ -92,32 +93,8 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-namespace {
-
-class IconAfterFirstExpose final : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && watched->isWindowType() &&
-            static_cast<QWindow*>(watched)->isExposed()) {
-            // Queued, so that the window is painted first.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { QApplication::setWindowIcon(ProgramIcon()); },
-                Qt::QueuedConnection);
-            deleteLater();
-            QCoreApplication::instance()->removeEventFilter(this);
-        }
-        return false;
-    }
-};
-
-}  // namespace
-
 void SetProgramIconAfterFirstWindow() {
-    QCoreApplication* app = QCoreApplication::instance();
-    app->installEventFilter(new IconAfterFirstExpose(app));
+    AfterFirstWindow([] { QApplication::setWindowIcon(ProgramIcon()); });
 }
 
 // ---- Hooks -------------------------------------------------------------------------------------
@@ -146,31 +123,11 @@ WindowHooks WindowHooks::Real() {
     // SDL is loaded and the device opened a first time once the first window
     // has been painted: start-up does not wait for it, and no cue waits for
     // the slow first open.
-    struct WarmAfterFirstExpose final : QObject {
-        std::weak_ptr<sound::CuePlayer> player;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Expose && watched->isWindowType() &&
-                static_cast<QWindow*>(watched)->isExposed()) {
-                QCoreApplication::instance()->removeEventFilter(this);
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [p = player] {
-                        if (const auto warm = p.lock()) {
-                            warm->Warm();
-                        }
-                    },
-                    Qt::QueuedConnection);
-                deleteLater();
-            }
-            return false;
+    AfterFirstWindow([p = std::weak_ptr<sound::CuePlayer>(player)] {
+        if (const auto warm = p.lock()) {
+            warm->Warm();
         }
-    };
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        auto* warm = new WarmAfterFirstExpose;
-        warm->setParent(app);
-        warm->player = player;
-        app->installEventFilter(warm);
-    }
+    });
     // Every cue follows a press: the drop's release, a click on OK, a key.
     // The device is asked for at the press, and kept open through a drag, so
     // that it is open when the cue comes; with the sound off it stays closed.
