@@ -28,7 +28,7 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 sys.path.insert(0, os.path.join(here, "..", "..", "bench", "cues"))
 from cues_bench import REFUSALS, probe  # noqa: E402
-from sound_servers import SINK, Monitor, PipeWire, PulseAudio, ServerError, find_cue, load_wave  # noqa: E402
+from sound_servers import SINK, Monitor, PipeWire, PulseAudio, ServerError, load_wave, whole_cue_faults  # noqa: E402
 from table_view import ALERT, GREY, TABLE, MenuBar, button_centre, centre, deck_rect  # noqa: E402
 from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
 
@@ -208,22 +208,8 @@ def main():
                 faults.append(f"with the sound off, a press opened the device: {seen[0]}")
         finally:
             stop(proc)
-    found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0)) for n in REFUSALS]
-    found = [(n, f) for n, f in found if f and f["score"] > 0.9]
-    if not found:
-        faults.append("the refusal after the idle: no cue heard within 1 s of the release")
-    else:
-        name, f = min(found, key=lambda nf: nf[1]["start"])
-        early = 1000 * (f["end"] - mapped)
-        print(f"{path}: after the idle, {name} from {1000 * (f['start'] - release):.1f} ms after "
-              f"the release, start cut {f['start_cut_ms']:.2f} ms, end cut "
-              f"{f['end_cut_ms']:.2f} ms, box mapped {-early:.1f} ms after its last sample")
-        if f["start_cut_ms"] > 0:
-            faults.append(f"after the idle, {name} lost its first {f['start_cut_ms']:.2f} ms")
-        if f["end_cut_ms"] > 0:
-            faults.append(f"after the idle, {name} lost its last {f['end_cut_ms']:.2f} ms")
-        if early > 0:
-            faults.append(f"after the idle, the box came {early:.1f} ms before {name} had ended")
+    faults += whole_cue_faults("the refusal after the idle", rec, clock, waves, REFUSALS, release,
+                               mapped)
     for fault in faults:
         print("FAIL " + fault)
     return 1 if faults else 0

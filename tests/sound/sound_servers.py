@@ -355,3 +355,27 @@ def find_cue(rec, clock, wave_x, after, within=4.0):
         "end_cut_ms": end_cut,
         "dropouts": max(0, dropouts),
     }
+
+
+def whole_cue_faults(label, rec, clock, waves, names, release, answered):
+    """The earliest of the waves `names` heard within 1 s of `release`, printed
+    with its timing, and what it breaks of the whole-cue rule, one line each:
+    not heard at all, its start or its end cut, the program answering (a box
+    mapped, a window gone) at `answered`, before the cue's last sample."""
+    found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0)) for n in names]
+    found = [(n, f) for n, f in found if f and f["score"] > 0.9]
+    if not found:
+        return [f"{label}: no cue heard within 1 s of the release"]
+    name, f = min(found, key=lambda nf: nf[1]["start"])
+    early = 1000 * (f["end"] - answered)
+    print(f"{label}: {name} from {1000 * (f['start'] - release):.1f} ms after the release, "
+          f"start cut {f['start_cut_ms']:.2f} ms, end cut {f['end_cut_ms']:.2f} ms, "
+          f"answered {-early:.1f} ms after its last sample")
+    faults = []
+    if f["start_cut_ms"] > 0:
+        faults.append(f"{label}: {name} lost its first {f['start_cut_ms']:.2f} ms")
+    if f["end_cut_ms"] > 0:
+        faults.append(f"{label}: {name} lost its last {f['end_cut_ms']:.2f} ms")
+    if early > 0:
+        faults.append(f"{label}: answered {early:.1f} ms before {name} had ended")
+    return faults

@@ -20,7 +20,7 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 sys.path.insert(0, os.path.join(here, "..", "..", "bench", "cues"))
 from cues_bench import FAREWELL, REFUSALS, one_run  # noqa: E402
-from sound_servers import Monitor, PipeWire, PulseAudio, ServerError, find_cue, load_wave  # noqa: E402
+from sound_servers import Monitor, PipeWire, PulseAudio, ServerError, load_wave, whole_cue_faults  # noqa: E402
 from xdrive import Failure, Screen, Xvfb  # noqa: E402
 
 
@@ -38,22 +38,7 @@ def main():
         rec, clock = mon.samples()
     for kind, release, answered in events:
         names = (FAREWELL,) if kind == "farewell" else REFUSALS
-        found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0)) for n in names]
-        found = [(n, f) for n, f in found if f and f["score"] > 0.9]
-        if not found:
-            faults.append(f"{kind}: no cue heard within 1 s of the release")
-            continue
-        name, f = min(found, key=lambda nf: nf[1]["start"])
-        early = 1000 * (f["end"] - answered)
-        print(f"{kind}: {name} from {1000 * (f['start'] - release):.1f} ms after the release, "
-              f"start cut {f['start_cut_ms']:.2f} ms, end cut {f['end_cut_ms']:.2f} ms, "
-              f"answered {-early:.1f} ms after its last sample")
-        if f["start_cut_ms"] > 0:
-            faults.append(f"{kind}: {name} lost its first {f['start_cut_ms']:.2f} ms")
-        if f["end_cut_ms"] > 0:
-            faults.append(f"{kind}: {name} lost its last {f['end_cut_ms']:.2f} ms")
-        if early > 0:
-            faults.append(f"{kind}: answered {early:.1f} ms before {name} had ended")
+        faults += whole_cue_faults(kind, rec, clock, waves, names, release, answered)
     for fault in faults:
         print("FAIL " + fault)
     return 1 if faults else 0
