@@ -83,6 +83,23 @@ def check_loss_line(lab_bin):
         raise Failure(f"seed {LOSS_SEED}: the losing line plays {cues}, not {LOSS_CUE}")
 
 
+def start_game(screen):
+    """From a game just started to a game in play: OK on the about window,
+    then Game › New Game. Returns the table's menu bar."""
+    _, g = screen.wait_window("About Shucks", 60)
+    screen.wait_shot("about", "the about picture", lambda s: s.fraction(g[:4], GREY, 4) < 0.5)
+    screen.click(*button_centre(g, (3720, 4080, 495, 315)))
+    screen.wait_gone("About Shucks")
+    screen.wait_window("Shucks Solitaire", 30)
+    screen.move(screen.width - 5, screen.height - 5)
+    shot = screen.wait_shot("table", "the table",
+                            lambda s: s.pixel(s.width - 20, s.height // 2) == TABLE)
+    menus = MenuBar(screen, shot)
+    menus.choose("Game", 0, 3)
+    menus.wait("running", False, "the game to run")
+    return menus
+
+
 def one_run(screen, game_bin, probe_bin, data, server, driver, refusals, events=None,
             lose=False):
     """One start of the game: [(kind, release, answered)] in the order played,
@@ -96,18 +113,8 @@ def one_run(screen, game_bin, probe_bin, data, server, driver, refusals, events=
     proc = subprocess.Popen([game_bin], cwd=data, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
-        _, g = screen.wait_window("About Shucks", 60)
-        screen.wait_shot("about", "the about picture", lambda s: s.fraction(g[:4], GREY, 4) < 0.5)
-        screen.click(*button_centre(g, (3720, 4080, 495, 315)))
-        screen.wait_gone("About Shucks")
-        screen.wait_window("Shucks Solitaire", 30)
-        screen.move(screen.width - 5, screen.height - 5)
-        shot = screen.wait_shot("table", "the table",
-                                lambda s: s.pixel(s.width - 20, s.height // 2) == TABLE)
-        menus = MenuBar(screen, shot)
+        menus = start_game(screen)
         top = menus.top
-        menus.choose("Game", 0, 3)
-        menus.wait("running", False, "the game to run")
         bare = (screen.width - 120, top + (screen.height - top) // 2)
         for n in range(refusals):
             # Apart as a player's drops are: the device is idle in between.

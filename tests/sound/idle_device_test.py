@@ -27,9 +27,9 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 sys.path.insert(0, os.path.join(here, "..", "..", "bench", "cues"))
-from cues_bench import REFUSALS, probe  # noqa: E402
+from cues_bench import REFUSALS, probe, start_game  # noqa: E402
 from sound_servers import SINK, Monitor, PipeWire, PulseAudio, ServerError, load_wave, whole_cue_faults  # noqa: E402
-from table_view import ALERT, GREY, TABLE, MenuBar, button_centre, centre, deck_rect  # noqa: E402
+from table_view import ALERT, centre, deck_rect  # noqa: E402
 from xdrive import Failure, Screen, Xvfb, poll, stop  # noqa: E402
 
 PATHS = {
@@ -140,18 +140,7 @@ def main():
                                 stderr=subprocess.DEVNULL)
         try:
             streams = Streams(server, proc.pid)
-            _, g = screen.wait_window("About Shucks", 60)
-            screen.wait_shot("about", "the about picture",
-                             lambda s: s.fraction(g[:4], GREY, 4) < 0.5)
-            screen.click(*button_centre(g, (3720, 4080, 495, 315)))
-            screen.wait_gone("About Shucks")
-            screen.wait_window("Shucks Solitaire", 30)
-            screen.move(screen.width - 5, screen.height - 5)
-            shot = screen.wait_shot("table", "the table",
-                                    lambda s: s.pixel(s.width - 20, s.height // 2) == TABLE)
-            menus = MenuBar(screen, shot)
-            menus.choose("Game", 0, 3)
-            menus.wait("running", False, "the game to run")
+            menus = start_game(screen)
             refuse(screen, probe_bin, menus.top)
 
             # The stream goes within a second or two of the box's answer, and
