@@ -46,6 +46,8 @@ struct TableControls {
 
     // The settings of every control when the window is created.
     static TableControls Created();
+
+    friend bool operator==(const TableControls&, const TableControls&) = default;
 };
 
 // The control a drag carries: the current card or a board box.

@@ -39,6 +39,8 @@ struct Image {
     bool stretch = false;    // off: the control takes the size of its picture
     bool border = false;
     Picture dragIcon;
+
+    friend constexpr bool operator==(const Image&, const Image&) = default;
 };
 
 }  // namespace shucks

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -223,6 +224,8 @@ void TableWindow::Build() {
 
     connect(table_, &TableArea::clicked, this,
             [this] { Input([this] { game_->BackgroundClick(); }); });
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+            [this] { onScreen_.reset(); });
 }
 
 void TableWindow::BuildControls() {
@@ -573,8 +576,15 @@ void TableWindow::keyPressEvent(QKeyEvent* event) {
 // ---- Host --------------------------------------------------------------------------------------
 
 void TableWindow::ShowStateNow() {
+    // A loss repaints the deck and plays its cue straight after; the second
+    // whole repaint and round trip would find the screen as the first left it
+    // and only hold the cue back.
+    if (onScreen_ && *onScreen_ == game_->Controls()) {
+        return;
+    }
     Sync();
     windows::ShowOnScreenNow();
+    onScreen_ = game_->Controls();
 }
 
 void TableWindow::PlayCue(std::string_view file) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -155,6 +156,10 @@ class TableWindow final : public QMainWindow, public Host {
     bool settling_ = false;
     // Input that arrived during a drag, handled after its drop.
     std::vector<std::function<void()>> waiting_;
+    // The controls as the screen showed them after the last ShowStateNow,
+    // until the event loop next wakes: it may bring an expose, a closed
+    // window's remains, a drag icon taken away.
+    std::optional<TableControls> onScreen_;
 };
 
 // The bare table under the menu bar: its clicks go to the game, and so do

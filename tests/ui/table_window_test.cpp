@@ -1487,6 +1487,55 @@ class TableWindowTest : public QObject {
         QCOMPARE(t.record().events, (std::vector<std::string>{"about", "farewell", "quit"}));
         QVERIFY(t.game().Ended());
     }
+
+    // Every cue comes after one whole repaint of the table. A loss repaints
+    // its deck and plays its cue straight after, with one repaint for both;
+    // a refusal that leaves every control as the last one did is painted
+    // anew all the same, since the last one's box has been on the screen.
+    void everyCueFollowsOneWholeRepaint() {
+        Table t(DealStartingWith({CardId(kClubs, 1), CardId(kClubs, 2), CardId(kClubs, 3),
+                                  CardId(kClubs, 4), CardId(kDiamonds, 13)}));
+        TableWindow& w = t.w();
+        t.NewGame();
+        struct WholePaints final : QObject {
+            QWidget* table = nullptr;
+            int count = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                // A spot of bare table well away from the drags: only a
+                // repaint of the whole window reaches it.
+                if (o == table && e->type() == QEvent::Paint &&
+                    static_cast<QPaintEvent*>(e)->region().contains(QPoint(20, 300))) {
+                    ++count;
+                }
+                return false;
+            }
+        } paints;
+        paints.table = w.Table();
+        std::vector<int> beforeCue;
+        t.record().duringCue = [&](std::string_view) {
+            beforeCue.push_back(paints.count);
+            paints.count = 0;
+        };
+        qApp->installEventFilter(&paints);
+        QVERIFY(t.Place(0));
+        for (int refusal = 0; refusal < 2; ++refusal) {
+            t.answers().Queue(QMessageBox::Ok);
+            paints.count = 0;
+            QVERIFY(!t.Place(0));
+        }
+        for (int b : {3, 12}) {
+            QVERIFY(t.Place(b));
+        }
+        t.answers().Queue(QMessageBox::No);
+        paints.count = 0;
+        t.Place(15);  // the King dealt next has no corner left
+        qApp->removeEventFilter(&paints);
+        QCOMPARE(t.record().cues,
+                 (std::vector<std::string>{std::string(cue::Occupied), std::string(cue::Occupied),
+                                           std::string(cue::KingStuck), "Thankyou.wav"}));
+        QCOMPARE(std::vector<int>(beforeCue.begin(), beforeCue.begin() + 3),
+                 (std::vector<int>{1, 1, 1}));
+    }
 };
 
 QTEST_MAIN(TableWindowTest)
