@@ -4,9 +4,11 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,12 +55,15 @@ namespace {
     X(CloseAudioDevice)         \
     X(GetAudioDeviceStatus)     \
     X(GetCurrentAudioDriver)    \
+    X(SetThreadPriority)        \
     X(PauseAudioDevice)
 
 struct Sdl {
 #define SHUCKS_SDL_POINTER(name) decltype(&SDL_##name) name = nullptr;
     SHUCKS_SDL_FUNCTIONS(SHUCKS_SDL_POINTER)
 #undef SHUCKS_SDL_POINTER
+    // Since SDL 2.24; without it the device is asked for the usual rate.
+    decltype(&SDL_GetDefaultAudioInfo) GetDefaultAudioInfo = nullptr;
 };
 
 // Every function the player uses, or nothing when the library or one of them
@@ -80,6 +85,8 @@ std::optional<Sdl> LoadSdl(const std::string& name) {
     if (!complete) {
         return std::nullopt;
     }
+    sdl.GetDefaultAudioInfo = reinterpret_cast<decltype(&SDL_GetDefaultAudioInfo)>(
+        dlsym(library, "SDL_GetDefaultAudioInfo"));
     // The program has its own main(); Qt owns the signals and the events.
     sdl.SetMainReady();
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -346,6 +353,22 @@ bool PulseServerIsPipeWire() {
 }
 }  // namespace
 
+// SDL's PipeWire driver runs the audio callback on a thread of its own at
+// ordinary priority, and PipeWire asks that thread for the next buffer once
+// per graph cycle (5.3 ms with a recording client on the same sink). With
+// every core busy it was woken too late often enough to leave gaps of one or
+// two cycles in one cue in four; SDL's other drivers raise their audio
+// thread themselves. A low real-time priority, below PipeWire's own threads,
+// is asked for directly, then through SDL (which asks RealtimeKit for it on a
+// desktop); the thread plays on as it is when neither is allowed.
+void RaiseThisThread(decltype(&SDL_SetThreadPriority) sdlRaise) {
+    sched_param param{};
+    param.sched_priority = 10;
+    if (pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) != 0) {
+        sdlRaise(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+    }
+}
+
 // What the audio callback plays, shared with SDL's audio thread. Between
 // cues the callback waits inside itself, so that SDL's thread neither runs
 // nor feeds the device silence, and the device restarts with the next cue's
@@ -366,6 +389,8 @@ struct Feed {
     std::optional<Clock::time_point> lastSampleDue;
     bool handedAll = false;
     Uint8 silence = 0;
+    // Set on a device of SDL's PipeWire driver until its first callback.
+    decltype(&SDL_SetThreadPriority) raise = nullptr;
 
     static void SDLCALL Callback(void* self, Uint8* out, int len) {
         static_cast<Feed*>(self)->Fill(out, static_cast<std::size_t>(std::max(len, 0)));
@@ -373,6 +398,12 @@ struct Feed {
 
     void Fill(Uint8* out, std::size_t len) {
         std::unique_lock<std::mutex> hold(lock);
+        if (raise != nullptr) {
+            const auto sdlRaise = std::exchange(raise, nullptr);
+            hold.unlock();
+            RaiseThisThread(sdlRaise);
+            hold.lock();
+        }
         changed.wait(hold, [this] { return playing || closing; });
         std::size_t n = 0;
         if (playing && at < cue.size()) {
@@ -644,8 +675,20 @@ struct CuePlayer::Device {
         feeding = name == "pipewire"                         ? kPipeWireFeeding
                   : name == "pulseaudio" && *pulseIsPipeWire ? kPipeWirePulseFeeding
                                                              : kPulseAudioFeeding;
+        const bool pipeWire = name == "pipewire";
+        if (pipeWire) {
+            // Real-time, not only the highest ordinary priority: see
+            // RaiseThisThread.
+            sdl->SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
+        }
         SDL_AudioSpec wanted{};
-        wanted.freq = kWantedRate;
+        // SDL's PipeWire driver hands PipeWire its stream at the rate asked
+        // for, and PipeWire resamples it to the graph's rate in the program's
+        // own node. Asked for the output's own rate (48 kHz as a rule), with
+        // the cue converted to it beforehand, there is nothing to resample
+        // there; with the thread raised as well, cues played under load
+        // without the gaps they had at 44.1 kHz.
+        wanted.freq = pipeWire ? DefaultOutputRate() : kWantedRate;
         wanted.format = AUDIO_S16SYS;
         wanted.channels = kWantedChannels;
         wanted.samples = feeding.frames;
@@ -664,6 +707,7 @@ struct CuePlayer::Device {
             const std::lock_guard<std::mutex> hold(feed.lock);
             feed.silence = spec.silence;
             feed.bytesPerSecond = BytesPerSecond();
+            feed.raise = pipeWire ? sdl->SetThreadPriority : nullptr;
         }
         // Never paused: a paused device is fed silence by SDL itself. The
         // callback waits until there is a cue.
@@ -680,6 +724,17 @@ struct CuePlayer::Device {
         toldUnavailable = true;
         std::fprintf(stderr, "%s: sound is unavailable (%s); the game goes on without it.\n",
                      program_invocation_short_name, why);
+    }
+
+    // The rate of the default output as SDL sees it, or the usual rate when
+    // it cannot tell.
+    int DefaultOutputRate() const {
+        SDL_AudioSpec out{};
+        if (sdl->GetDefaultAudioInfo == nullptr || sdl->GetDefaultAudioInfo(nullptr, &out, 0) != 0 ||
+            out.freq <= 0) {
+            return kWantedRate;
+        }
+        return out.freq;
     }
 
     Clock::duration Drain() const {

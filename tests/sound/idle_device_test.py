@@ -100,6 +100,22 @@ class Streams:
         return [f"sink input {s['index']} (corked: {s.get('corked')})" for s in inputs
                 if str(s["properties"].get("application.process.id")) == self.pid]
 
+    def rates(self):
+        """The sample rate of each of the game's playback streams on a
+        PipeWire server, and the null sink's."""
+        nodes, clients = self._pw_dump()
+        clients = {str(c["id"]) for c in clients
+                   if str(c["info"]["props"].get("application.process.id")) == self.pid}
+
+        def rate(node):
+            formats = (node["info"].get("params") or {}).get("Format") or [{}]
+            return formats[0].get("rate")
+        ours = [rate(n) for n in nodes
+                if n["info"]["props"].get("media.class") == "Stream/Output/Audio"
+                and str(n["info"]["props"].get("client.id")) in clients]
+        sink = [rate(n) for n in nodes if n["info"]["props"].get("node.name") == SINK]
+        return ours, (sink or [None])[0]
+
     def sink_state(self):
         if isinstance(self.server, PipeWire):
             for n in self._pw_dump()[0]:
@@ -110,6 +126,24 @@ class Streams:
             if s["name"] == SINK:
                 return s["state"]
         return "MISSING"
+
+
+def real_time_threads(pid):
+    """Names of the process's threads that run under a real-time policy."""
+    names = []
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                stat = f.read()
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue  # the thread has ended meanwhile
+        # The policy is the 41st field; the name, in parentheses, may hold spaces.
+        policy = int(stat[stat.rindex(")") + 2:].split()[38])
+        if policy in (1, 2):  # SCHED_FIFO, SCHED_RR
+            names.append(name)
+    return names
 
 
 def refuse(screen, probe_bin, top):
@@ -171,6 +205,30 @@ def main():
             with Monitor(server) as mon:
                 release, mapped = refuse(screen, probe_bin, menus.top)
             rec, clock = mon.samples()
+
+            if path == "pipewire":
+                # SDL's own PipeWire driver: the stream runs at the sink's rate,
+                # so that nothing is resampled in the game's node, and the
+                # thread that feeds it is real-time, as PipeWire's own are.
+                screen.run("xdotool", "mousemove", *map(str, centre(deck_rect(menus.top))),
+                           "mousedown", "1")
+                poll("the game's stream to come", lambda: streams.ours(), 5)
+                ours, sink = streams.rates()
+                print(f"{path}: stream rates {ours}, the sink's {sink}")
+                if not ours or sink is None or any(r != sink for r in ours):
+                    faults.append(f"the game's stream runs at {ours} Hz, the sink at {sink} Hz")
+                try:
+                    poll("the audio thread to be real-time",
+                         lambda: any(n.startswith("SDLAudioP") for n in real_time_threads(proc.pid)),
+                         3)
+                except Failure:
+                    faults.append("no audio thread of the game runs real-time; real-time "
+                                  f"threads: {real_time_threads(proc.pid)}")
+                bare = (screen.width - 120, menus.top + (screen.height - menus.top) // 2)
+                screen.run("xdotool", "mousemove", *map(str, bare), "mouseup", "1")
+                screen.wait_window(ALERT, 15)
+                screen.key("Return")
+                screen.wait_gone(ALERT, 15)
 
             # With the sound off, presses and drops leave the device closed.
             screen.key("space")
