@@ -255,7 +255,8 @@ def main():
                             if f["start_cut_ms"] or f["end_cut_ms"] or f["dropouts"]:
                                 print(f"  ({kind}, {name}: start cut {f['start_cut_ms']} ms, "
                                       f"end cut {f['end_cut_ms']} ms, {f['dropouts']} dropouts, "
-                                      f"score {f['score']:.3f})")
+                                      f"score {f['score']:.3f}, silent runs at/for ms "
+                                      f"{f['gaps_ms']})")
                 print(f"== {title} (SDL_AUDIODRIVER={driver}){load_text(a.load)}, "
                       f"{a.runs - broken} of {a.runs} runs played to the end")
                 failed = failed or broken > 0

@@ -335,11 +335,14 @@ def find_cue(rec, clock, wave_x, after, within=4.0):
     seg = rec[begin + first: end_index + 1]
     zero = np.abs(seg) < 1.5 / 32768
     dropouts = 0
+    gaps = []
     run = 0
-    for z in zero:
+    for i, z in enumerate(zero):
         run = run + 1 if z else 0
         if run == int(0.002 * RATE):
             dropouts += 1
+        if run >= int(0.002 * RATE) and (i + 1 == len(zero) or not zero[i + 1]):
+            gaps.append((i + 1 - run, i + 1))
     # Silent runs the file has itself are no dropouts.
     own = np.abs(wave_x[first:last + 1]) < 1.5 / 32768
     run = 0
@@ -354,6 +357,10 @@ def find_cue(rec, clock, wave_x, after, within=4.0):
         "start_cut_ms": start_cut,
         "end_cut_ms": end_cut,
         "dropouts": max(0, dropouts),
+        # Where each silent run lies, in ms from the first audible sample, and
+        # how long it is (the file's own silent runs included).
+        "gaps_ms": [(round(1000.0 * g[0] / RATE, 1), round(1000.0 * (g[1] - g[0]) / RATE, 1))
+                    for g in gaps],
     }
 
 
