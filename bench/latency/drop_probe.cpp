@@ -10,7 +10,7 @@
 //        drop-probe refuse FROM_X FROM_Y TO_X TO_Y [LAST_MOVE_MS]
 // LAST_MOVE_MS: the pause between the last move and the release (80: the
 // drag's last picture long on the screen; 0-5: a quick drop, released while
-// the last move's picture may still be on its way).
+// the last move's picture may still be on its way); it may have a fraction.
 // "place": the box must show a card (a fifth of it white paper or more) and
 //          the current card's place must differ from how it was just before
 //          the release (the next card dealt).
@@ -81,8 +81,8 @@ bool AllTable(const std::vector<unsigned long>& pixels) {
     return true;
 }
 
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void Pause(double ms) {
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
 }
 
 void MoveTo(Display* dpy, int x, int y) {
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     }
 
     const int fromX = n[0], fromY = n[1], toX = n[2], toY = n[3];
-    const int lastMove = argc == 15 || argc == 7 ? n.back() : 80;
+    const double lastMove = argc == 15 || argc == 7 ? std::strtod(argv[argc - 1], nullptr) : 80.0;
     MoveTo(dpy, fromX, fromY);
     Pause(60);
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
