@@ -412,6 +412,29 @@ def probe(screen, probe_bin, *args, log=None, dump=None, parts=None):
     return ms
 
 
+def close_alert(screen):
+    """Closes the message box of a refused drop with its OK button; where
+    the button is not to be seen (weston puts a new window anywhere, at
+    times partly off the screen), with Enter, which OK takes as the box's
+    default button."""
+    wid, ag = screen.wait_window(ALERT, 15)
+    deadline = time.monotonic() + 2
+    while True:
+        try:
+            button = find_button(screen.grab("alert"), ag)
+            break
+        except Failure:
+            if time.monotonic() > deadline:
+                button = None
+                break
+            time.sleep(0.1)
+    if button is not None:
+        screen.click(*button)
+    else:
+        screen.key("Return")
+    screen.wait_gone(ALERT, 15)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -488,10 +511,7 @@ def main():
                 if n % 3 == 1:
                     refused.append(probe(screen, probe_bin, "refuse", *centre(deck), *bare,
                                          pause(), log=log, dump=dump, parts=refused_parts))
-                    wid, ag = screen.wait_window(ALERT, 15)
-                    alert = screen.grab("alert")
-                    screen.click(*find_button(alert, ag))
-                    screen.wait_gone(ALERT, 15)
+                    close_alert(screen)
                 placed.append(probe(screen, probe_bin, "place", *centre(deck),
                                     *centre(box_rect(box, top)), *box_rect(box, top), *deck,
                                     pause(), log=log, dump=dump, parts=placed_parts))
