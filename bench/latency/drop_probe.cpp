@@ -15,7 +15,10 @@
 //          the current card's place must differ from how it was just before
 //          the release (the next card dealt).
 // "refuse": the drag icon around the release point must be gone, every
-//          pixel of it table green again (left of and above the pointer).
+//          pixel of it table green again (left of and above the pointer),
+//          or, where a window has come up over that place (weston puts
+//          the message box anywhere), nine in ten of the icon's pixels
+//          must have changed.
 // Prints the milliseconds on success, then the wall-clock time of the
 // release in microseconds since the epoch (to line it up with a Wayland
 // compositor's protocol log); exits with 2 after a 3 s time-out.
@@ -67,6 +70,21 @@ double WhiteShare(const std::vector<unsigned long>& pixels) {
         white += (r > 243 && g > 243 && b > 243) ? 1 : 0;
     }
     return static_cast<double>(white) / static_cast<double>(pixels.size());
+}
+
+// The share of the pixels that were not table green in `before` and differ now.
+double ChangedShare(const std::vector<unsigned long>& before,
+                    const std::vector<unsigned long>& now) {
+    std::size_t icon = 0, changed = 0;
+    for (std::size_t i = 0; i < before.size() && i < now.size(); ++i) {
+        if (before[i] != 0x004000UL) {
+            ++icon;
+            changed += now[i] != before[i] ? 1 : 0;
+        }
+    }
+    return icon == 0 || now.size() != before.size()
+               ? 0.0
+               : static_cast<double>(changed) / static_cast<double>(icon);
 }
 
 bool AllTable(const std::vector<unsigned long>& pixels) {
@@ -151,6 +169,11 @@ int main(int argc, char** argv) {
     // King leaves those two as soon as it leaves the screen.
     const Rect iconTop{toX - 20, toY - 20, 40, 16};
     const Rect iconLeft{toX - 20, toY - 20, 16, 40};
+    std::vector<unsigned long> topBefore, leftBefore;
+    if (refuse) {
+        topBefore = Grab(dpy, iconTop);
+        leftBefore = Grab(dpy, iconLeft);
+    }
 
     timespec wall{};
     const auto start = Clock::now();
@@ -165,7 +188,9 @@ int main(int argc, char** argv) {
             const std::vector<unsigned long> now = Grab(dpy, deck);
             done = WhiteShare(Grab(dpy, box)) > 0.2 && now != deckBefore && WhiteShare(now) > 0.2;
         } else {
-            done = AllTable(Grab(dpy, iconTop)) && AllTable(Grab(dpy, iconLeft));
+            const std::vector<unsigned long> top = Grab(dpy, iconTop), left = Grab(dpy, iconLeft);
+            done = (AllTable(top) && AllTable(left)) ||
+                   (ChangedShare(topBefore, top) >= 0.9 && ChangedShare(leftBefore, left) >= 0.9);
         }
         if (done) {
             const double ms =

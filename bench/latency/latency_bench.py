@@ -394,7 +394,9 @@ def probe(screen, probe_bin, *args, log=None, dump=None, parts=None):
     out = subprocess.run([probe_bin, *map(str, args)], env=screen.env, capture_output=True,
                          text=True, timeout=30)
     if out.returncode != 0:
-        raise Failure(f"drop-probe {' '.join(map(str, args))}: {out.stderr.strip()}")
+        screen.grab("probe-failed")
+        raise Failure(f"drop-probe {' '.join(map(str, args))}: {out.stderr.strip()} "
+                      f"(the screen then: probe-failed.png)")
     ms, release_us = out.stdout.split()
     ms = float(ms)
     if log is not None:
@@ -432,7 +434,11 @@ def close_alert(screen):
         screen.click(*button)
     else:
         screen.key("Return")
-    screen.wait_gone(ALERT, 15)
+    try:
+        screen.wait_gone(ALERT, 15)
+    except Failure as e:
+        screen.grab("alert-stuck")
+        raise Failure(f"{e} (clicked at {button}; the screen then: alert-stuck.png)")
 
 
 def main():
