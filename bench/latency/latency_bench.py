@@ -417,8 +417,8 @@ def probe(screen, probe_bin, *args, log=None, dump=None, parts=None):
 def close_alert(screen):
     """Closes the message box of a refused drop with its OK button; where
     the button is not to be seen (weston puts a new window anywhere, at
-    times partly off the screen), with Enter, which OK takes as the box's
-    default button."""
+    times partly off the screen) or the click missed it, with Enter, which
+    OK takes as the box's default button."""
     wid, ag = screen.wait_window(ALERT, 15)
     deadline = time.monotonic() + 2
     while True:
@@ -432,13 +432,19 @@ def close_alert(screen):
             time.sleep(0.1)
     if button is not None:
         screen.click(*button)
-    else:
-        screen.key("Return")
+        try:
+            screen.wait_gone(ALERT, 3)
+            return
+        except Failure:
+            # Found from the screen alone, the box's place can be wrong
+            # (under weston): the click went beside it.
+            pass
+    screen.key("Return")
     try:
         screen.wait_gone(ALERT, 15)
     except Failure as e:
         screen.grab("alert-stuck")
-        raise Failure(f"{e} (clicked at {button}; the screen then: alert-stuck.png)")
+        raise Failure(f"{e} (clicked at {button}, then Enter; the screen then: alert-stuck.png)")
 
 
 def main():
