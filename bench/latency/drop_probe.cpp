@@ -10,12 +10,15 @@
 //        drop-probe refuse FROM_X FROM_Y TO_X TO_Y [LAST_MOVE_MS]
 // LAST_MOVE_MS: the pause between the last move and the release (80: the
 // drag's last picture long on the screen; 0-5: a quick drop, released while
-// the last move's picture may still be on its way).
+// the last move's picture may still be on its way); it may have a fraction.
 // "place": the box must show a card (a fifth of it white paper or more) and
 //          the current card's place must differ from how it was just before
 //          the release (the next card dealt).
 // "refuse": the drag icon around the release point must be gone, every
-//          pixel of it table green again (left of and above the pointer).
+//          pixel of it table green again (left of and above the pointer),
+//          or, where a window has come up over that place (weston puts
+//          the message box anywhere), nine in ten of the icon's pixels
+//          must have changed.
 // Prints the milliseconds on success, then the wall-clock time of the
 // release in microseconds since the epoch (to line it up with a Wayland
 // compositor's protocol log); exits with 2 after a 3 s time-out.
@@ -69,6 +72,21 @@ double WhiteShare(const std::vector<unsigned long>& pixels) {
     return static_cast<double>(white) / static_cast<double>(pixels.size());
 }
 
+// The share of the pixels that were not table green in `before` and differ now.
+double ChangedShare(const std::vector<unsigned long>& before,
+                    const std::vector<unsigned long>& now) {
+    std::size_t icon = 0, changed = 0;
+    for (std::size_t i = 0; i < before.size() && i < now.size(); ++i) {
+        if (before[i] != 0x004000UL) {
+            ++icon;
+            changed += now[i] != before[i] ? 1 : 0;
+        }
+    }
+    return icon == 0 || now.size() != before.size()
+               ? 0.0
+               : static_cast<double>(changed) / static_cast<double>(icon);
+}
+
 bool AllTable(const std::vector<unsigned long>& pixels) {
     if (pixels.empty()) {
         return false;
@@ -81,8 +99,8 @@ bool AllTable(const std::vector<unsigned long>& pixels) {
     return true;
 }
 
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void Pause(double ms) {
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
 }
 
 void MoveTo(Display* dpy, int x, int y) {
@@ -120,7 +138,7 @@ int main(int argc, char** argv) {
     }
 
     const int fromX = n[0], fromY = n[1], toX = n[2], toY = n[3];
-    const int lastMove = argc == 15 || argc == 7 ? n.back() : 80;
+    const double lastMove = argc == 15 || argc == 7 ? std::strtod(argv[argc - 1], nullptr) : 80.0;
     MoveTo(dpy, fromX, fromY);
     Pause(60);
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
@@ -151,6 +169,11 @@ int main(int argc, char** argv) {
     // King leaves those two as soon as it leaves the screen.
     const Rect iconTop{toX - 20, toY - 20, 40, 16};
     const Rect iconLeft{toX - 20, toY - 20, 16, 40};
+    std::vector<unsigned long> topBefore, leftBefore;
+    if (refuse) {
+        topBefore = Grab(dpy, iconTop);
+        leftBefore = Grab(dpy, iconLeft);
+    }
 
     timespec wall{};
     const auto start = Clock::now();
@@ -165,7 +188,9 @@ int main(int argc, char** argv) {
             const std::vector<unsigned long> now = Grab(dpy, deck);
             done = WhiteShare(Grab(dpy, box)) > 0.2 && now != deckBefore && WhiteShare(now) > 0.2;
         } else {
-            done = AllTable(Grab(dpy, iconTop)) && AllTable(Grab(dpy, iconLeft));
+            const std::vector<unsigned long> top = Grab(dpy, iconTop), left = Grab(dpy, iconLeft);
+            done = (AllTable(top) && AllTable(left)) ||
+                   (ChangedShare(topBefore, top) >= 0.9 && ChangedShare(leftBefore, left) >= 0.9);
         }
         if (done) {
             const double ms =

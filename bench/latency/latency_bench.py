@@ -11,7 +11,7 @@ The deal is pinned from outside the program: libfaketime, preloaded, stops
 the time of day at a fraction of a second that selects the seed, so every
 new game of the run deals the same cards, which shucks-lab lists.
 
-With --wayland sway (or mutter, or kwin) the game runs natively on Wayland,
+With --wayland sway (or mutter, kwin, weston) the game runs natively on Wayland,
 under that compositor nested in the private X server: the probe drives the
 compositor's pointer through that server and reads its output there, so the
 figure includes the compositor's frame.
@@ -26,13 +26,23 @@ another refresh rate (mutter takes it; the mode it gives is printed with
 --breakdown). --last-move-ms N releases N ms after the drag's last move
 (80 by default), for quick drops.
 
+A compositor shows a change at its next frame, so a drop's time there
+depends on where in the frame cycle the release falls. The probe's steps
+keep a fixed rhythm, and the compositor's frames fall into step with the
+drag's moves: the release then comes at much the same point of the cycle
+every time, a point that differs from run to run. --spread-ms N waits a
+further 0 to N ms (uniformly at random, from the seed) before each
+release, so that the releases fall all over the cycle, as a player's do;
+16.7 covers one frame at 60 Hz.
+
 Usage: latency_bench.py BUILD_DIR DATA_DIR [--games N] [--seed S]
-           [--wayland sway|mutter|kwin] [--breakdown] [--dump FILE]
-           [--refresh HZ] [--last-move-ms N]"""
+           [--wayland sway|mutter|kwin|weston] [--breakdown] [--dump FILE]
+           [--refresh HZ] [--last-move-ms N] [--spread-ms N]"""
 
 import argparse
 import contextlib
 import os
+import random
 import re
 import shutil
 import statistics
@@ -168,10 +178,37 @@ class BenchCompositor(Compositor):
             raise Failure("no refresh rate can be asked of KWin's nested output")
         return self._logged(env, super()._command_kwin(env))
 
+    def _command_weston(self, env):
+        command = super()._command_weston(env)
+        if self.refresh:
+            # The x11 backend's output refreshes at its own 60 Hz.
+            raise Failure("no refresh rate can be asked of weston's nested output")
+        # Without its panel: the panel's clock would change the screen the
+        # windows are found on, and the table is given the whole output.
+        config = os.path.join(self.home, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[shell]\npanel-position=none\nclock-format=none\n")
+        if os.geteuid() == 0:
+            os.chown(config, self.uid, self.gid)
+        return self._logged(env, command + [f"--config={config}"])
+
     def _logged(self, env, command):
         if self.log_protocol:
             env["WAYLAND_DEBUG"] = "server"
         return command
+
+
+def window_top(shot):
+    """Where the table's window begins on the screen: the top of the menu
+    bar's plain band at the right edge, where no title lies (below weston's
+    panel; the top of the screen elsewhere)."""
+    x = shot.width - 20
+    top = next(y for y in range(shot.height) if shot.pixel(x, y) == TABLE)
+    # The bar ends in a line of its own above the table.
+    y = top - 2
+    while y > 0 and shot.pixel(x, y - 1) == shot.pixel(x, top - 2):
+        y -= 1
+    return y
 
 
 def compositor(a, kind):
@@ -230,6 +267,8 @@ def sway_session(a, env):
 @contextlib.contextmanager
 def mutter_session(a, env, kind="mutter"):
     with compositor(a, kind) as c:
+        if kind == "weston":
+            home_weston_pointer(c)
         run = c.user_dir("run", a.data)
         bindir = c.user_dir("bin")
         game = os.path.join(bindir, "shucks-solitaire")
@@ -258,6 +297,21 @@ def kwin_session(a, env):
     # plugin it frames none: the game's requests and the screen tell, as
     # under mutter.
     return mutter_session(a, env, "kwin")
+
+
+def weston_session(a, env):
+    # Nor does weston; its windows are found the same way.
+    return mutter_session(a, env, "weston")
+
+
+def home_weston_pointer(c):
+    """weston's x11 backend moves its pointer by the X pointer's steps, not
+    to where it is, starting from its own top left corner: its pointer lies
+    off from the X one until both are pushed against the same corner."""
+    env = dict(os.environ, DISPLAY=c.xvfb_display)
+    for x, y in ((40, 40), (0, 0)):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env, check=True, timeout=10)
+        time.sleep(0.1)
 
 
 def percentile(values, p):
@@ -308,13 +362,19 @@ class ProtocolLog:
 def split(messages, ms):
     """The parts of one drop's time, from the compositor's log: (release ->
     the release event sent to the game, that event -> the game's commit of
-    the table, that commit -> the screen changed), or None when the log does
-    not show them. The table's commit is the first one, after the event, of
-    a surface that was there before it (not the message box's)."""
+    the table, that commit -> the screen changed, and the compositor's last
+    frame done for the game before the release -> the release), or None when
+    the log does not show them. The table's commit is the first one, after
+    the event, of a surface that was there before it (not the message
+    box's). The last part tells where in the frame cycle the release fell;
+    None when no frame was done during the drag."""
     event = next((m for m in messages if m[1] and m[2] == "wl_pointer" and m[4] == "button"
                   and m[0] > -1 and m[5].replace(" ", "").endswith(",0")), None)
     if event is None:
         return None
+    frames = [m[0] for m in messages if m[1] and m[2] == "wl_callback" and m[4] == "done"
+              and m[0] < 0]
+    since_frame = -frames[-1] if frames else None
     created = set()
     for rel, sent, iface, oid, msg, args in messages:
         if rel < event[0]:
@@ -324,7 +384,7 @@ def split(messages, ms):
         if not sent and iface == "wl_surface" and msg == "commit" and oid not in created:
             if rel > ms:
                 return None
-            return (event[0], rel - event[0], ms - rel)
+            return (event[0], rel - event[0], ms - rel, since_frame)
     return None
 
 
@@ -334,7 +394,9 @@ def probe(screen, probe_bin, *args, log=None, dump=None, parts=None):
     out = subprocess.run([probe_bin, *map(str, args)], env=screen.env, capture_output=True,
                          text=True, timeout=30)
     if out.returncode != 0:
-        raise Failure(f"drop-probe {' '.join(map(str, args))}: {out.stderr.strip()}")
+        screen.grab("probe-failed")
+        raise Failure(f"drop-probe {' '.join(map(str, args))}: {out.stderr.strip()} "
+                      f"(the screen then: probe-failed.png)")
     ms, release_us = out.stdout.split()
     ms = float(ms)
     if log is not None:
@@ -347,9 +409,42 @@ def probe(screen, probe_bin, *args, log=None, dump=None, parts=None):
         if dump is not None:
             dump.write(f"== {args[0]} {ms:.3f} ms\n")
             for rel, sent, iface, oid, msg, rest in messages:
-                if -3 <= rel <= ms + 3:
+                if rel <= ms + 3:
                     dump.write(f"{rel:9.3f} {'->' if sent else '  '} {iface}@{oid}.{msg}({rest})\n")
     return ms
+
+
+def close_alert(screen):
+    """Closes the message box of a refused drop with its OK button; where
+    the button is not to be seen (weston puts a new window anywhere, at
+    times partly off the screen) or the click missed it, with Enter, which
+    OK takes as the box's default button."""
+    wid, ag = screen.wait_window(ALERT, 15)
+    deadline = time.monotonic() + 2
+    while True:
+        try:
+            button = find_button(screen.grab("alert"), ag)
+            break
+        except Failure:
+            if time.monotonic() > deadline:
+                button = None
+                break
+            time.sleep(0.1)
+    if button is not None:
+        screen.click(*button)
+        try:
+            screen.wait_gone(ALERT, 3)
+            return
+        except Failure:
+            # Found from the screen alone, the box's place can be wrong
+            # (under weston): the click went beside it.
+            pass
+    screen.key("Return")
+    try:
+        screen.wait_gone(ALERT, 15)
+    except Failure as e:
+        screen.grab("alert-stuck")
+        raise Failure(f"{e} (clicked at {button}, then Enter; the screen then: alert-stuck.png)")
 
 
 def main():
@@ -359,9 +454,11 @@ def main():
     ap.add_argument("--games", type=int, default=4)
     ap.add_argument("--seed", type=int, default=2)
     ap.add_argument("--shots", default=None)
-    ap.add_argument("--wayland", choices=["sway", "mutter", "kwin"], default=None)
+    ap.add_argument("--wayland", choices=["sway", "mutter", "kwin", "weston"], default=None)
     ap.add_argument("--last-move-ms", type=int, default=80,
                     help="pause between the drag's last move and the release")
+    ap.add_argument("--spread-ms", type=float, default=0.0,
+                    help="wait a further 0 to N ms, at random, before each release")
     ap.add_argument("--refresh", type=float, default=None,
                     help="under sway or mutter: ask for this refresh rate (Hz) of the output")
     ap.add_argument("--breakdown", action="store_true",
@@ -379,8 +476,12 @@ def main():
     boxes = plan(deal)
     placed, refused = [], []
     placed_parts, refused_parts = [], []
-    session = {"sway": sway_session, "mutter": mutter_session,
-               "kwin": kwin_session}.get(a.wayland, x11_session)
+    session = {"sway": sway_session, "mutter": mutter_session, "kwin": kwin_session,
+               "weston": weston_session}.get(a.wayland, x11_session)
+    pauses = random.Random(a.seed)
+
+    def pause():
+        return "%.3f" % (a.last_move_ms + pauses.uniform(0.0, a.spread_ms))
     a.trace = a.breakdown or a.dump is not None
     dump = open(a.dump, "w") if a.dump else None
     with session(a, pinned_clock_env(a.seed)) as (screen, proc, log_path):
@@ -405,7 +506,7 @@ def main():
         screen.move(screen.width - 5, screen.height - 5)
         shot = screen.wait_shot("table", "the table",
                                 lambda s: s.pixel(s.width - 20, s.height // 2) == TABLE)
-        menus = (DropDownMenuBar if a.wayland else MenuBar)(screen, shot)
+        menus = (DropDownMenuBar if a.wayland else MenuBar)(screen, shot, window_top(shot))
         top = menus.top
         menus.choose("Sound", 1, 2)
         bare = (40, top + 330)
@@ -421,14 +522,11 @@ def main():
                 deck = deck_rect(top)
                 if n % 3 == 1:
                     refused.append(probe(screen, probe_bin, "refuse", *centre(deck), *bare,
-                                         a.last_move_ms, log=log, dump=dump, parts=refused_parts))
-                    wid, ag = screen.wait_window(ALERT, 15)
-                    alert = screen.grab("alert")
-                    screen.click(*find_button(alert, ag))
-                    screen.wait_gone(ALERT, 15)
+                                         pause(), log=log, dump=dump, parts=refused_parts))
+                    close_alert(screen)
                 placed.append(probe(screen, probe_bin, "place", *centre(deck),
                                     *centre(box_rect(box, top)), *box_rect(box, top), *deck,
-                                    a.last_move_ms, log=log, dump=dump, parts=placed_parts))
+                                    pause(), log=log, dump=dump, parts=placed_parts))
                 if screen.visible(ALERT):
                     raise Failure(f"the drop of card {deal[n]} on box {box} was refused")
         if proc.poll() is not None:
@@ -438,6 +536,8 @@ def main():
     where = f"Wayland, under {a.wayland}" if a.wayland else "X11"
     if a.refresh:
         where += f", its output asked for {a.refresh:g} Hz"
+    if a.spread_ms:
+        where += f", each release 0-{a.spread_ms:g} ms later at random"
     if modes:
         where += f" (the output it gives: {', '.join(modes)})"
     print(f"on {where}:")
@@ -459,6 +559,12 @@ def main():
                 cols.append(f"{what} {statistics.median(values):.2f} / "
                             f"{percentile(values, 95):.2f}")
             print(f"  {name} ({len(seen)} of {len(parts)}): " + "; ".join(cols))
+            # Steady within a run, this is what its figures hang on.
+            phase = sorted(p[3] for p in seen if p[3] is not None)
+            if phase:
+                print(f"    the game's last frame before the release -> the release: "
+                      f"min {phase[0]:.2f}, median {statistics.median(phase):.2f}, "
+                      f"max {phase[-1]:.2f} ms")
     worst = max(percentile(placed, 95), percentile(refused, 95))
     print(f"target: p95 at most 16.7 ms: {'met' if worst <= 16.7 else 'NOT met'}")
     return 0 if worst <= 16.7 else 1
