@@ -62,8 +62,6 @@ struct Sdl {
 #define SHUCKS_SDL_POINTER(name) decltype(&SDL_##name) name = nullptr;
     SHUCKS_SDL_FUNCTIONS(SHUCKS_SDL_POINTER)
 #undef SHUCKS_SDL_POINTER
-    // Since SDL 2.24; without it the device is asked for the usual rate.
-    decltype(&SDL_GetDefaultAudioInfo) GetDefaultAudioInfo = nullptr;
 };
 
 // Every function the player uses, or nothing when the library or one of them
@@ -85,8 +83,6 @@ std::optional<Sdl> LoadSdl(const std::string& name) {
     if (!complete) {
         return std::nullopt;
     }
-    sdl.GetDefaultAudioInfo = reinterpret_cast<decltype(&SDL_GetDefaultAudioInfo)>(
-        dlsym(library, "SDL_GetDefaultAudioInfo"));
     // The program has its own main(); Qt owns the signals and the events.
     sdl.SetMainReady();
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -357,7 +353,7 @@ bool PulseServerIsPipeWire() {
 // ordinary priority, and PipeWire asks that thread for the next buffer once
 // per graph cycle (5.3 ms with a recording client on the same sink). With
 // every core busy it was woken too late often enough to leave gaps of one or
-// two cycles in one cue in four; SDL's other drivers raise their audio
+// two cycles in about one cue in five; SDL's other drivers raise their audio
 // thread themselves. A low real-time priority, below PipeWire's own threads,
 // is asked for directly, then through SDL (which asks RealtimeKit for it on a
 // desktop); the thread plays on as it is when neither is allowed.
@@ -682,13 +678,11 @@ struct CuePlayer::Device {
             sdl->SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
         }
         SDL_AudioSpec wanted{};
-        // SDL's PipeWire driver hands PipeWire its stream at the rate asked
-        // for, and PipeWire resamples it to the graph's rate in the program's
-        // own node. Asked for the output's own rate (48 kHz as a rule), with
-        // the cue converted to it beforehand, there is nothing to resample
-        // there; with the thread raised as well, cues played under load
-        // without the gaps they had at 44.1 kHz.
-        wanted.freq = pipeWire ? DefaultOutputRate() : kWantedRate;
+        // The same rate on SDL's PipeWire driver, although PipeWire then
+        // resamples in the program's own node: asked for 48 kHz there, the
+        // first cue after an open now and then lost its first graph cycle
+        // (4.9 ms) on a busy machine.
+        wanted.freq = kWantedRate;
         wanted.format = AUDIO_S16SYS;
         wanted.channels = kWantedChannels;
         wanted.samples = feeding.frames;
@@ -724,17 +718,6 @@ struct CuePlayer::Device {
         toldUnavailable = true;
         std::fprintf(stderr, "%s: sound is unavailable (%s); the game goes on without it.\n",
                      program_invocation_short_name, why);
-    }
-
-    // The rate of the default output as SDL sees it, or the usual rate when
-    // it cannot tell.
-    int DefaultOutputRate() const {
-        SDL_AudioSpec out{};
-        if (sdl->GetDefaultAudioInfo == nullptr || sdl->GetDefaultAudioInfo(nullptr, &out, 0) != 0 ||
-            out.freq <= 0) {
-            return kWantedRate;
-        }
-        return out.freq;
     }
 
     Clock::duration Drain() const {

@@ -100,22 +100,6 @@ class Streams:
         return [f"sink input {s['index']} (corked: {s.get('corked')})" for s in inputs
                 if str(s["properties"].get("application.process.id")) == self.pid]
 
-    def rates(self):
-        """The sample rate of each of the game's playback streams on a
-        PipeWire server, and the null sink's."""
-        nodes, clients = self._pw_dump()
-        clients = {str(c["id"]) for c in clients
-                   if str(c["info"]["props"].get("application.process.id")) == self.pid}
-
-        def rate(node):
-            formats = (node["info"].get("params") or {}).get("Format") or [{}]
-            return formats[0].get("rate")
-        ours = [rate(n) for n in nodes
-                if n["info"]["props"].get("media.class") == "Stream/Output/Audio"
-                and str(n["info"]["props"].get("client.id")) in clients]
-        sink = [rate(n) for n in nodes if n["info"]["props"].get("node.name") == SINK]
-        return ours, (sink or [None])[0]
-
     def sink_state(self):
         if isinstance(self.server, PipeWire):
             for n in self._pw_dump()[0]:
@@ -207,16 +191,11 @@ def main():
             rec, clock = mon.samples()
 
             if path == "pipewire":
-                # SDL's own PipeWire driver: the stream runs at the sink's rate,
-                # so that nothing is resampled in the game's node, and the
-                # thread that feeds it is real-time, as PipeWire's own are.
+                # SDL's own PipeWire driver: the thread that feeds the stream
+                # is real-time, as PipeWire's own are.
                 screen.run("xdotool", "mousemove", *map(str, centre(deck_rect(menus.top))),
                            "mousedown", "1")
                 poll("the game's stream to come", lambda: streams.ours(), 5)
-                ours, sink = streams.rates()
-                print(f"{path}: stream rates {ours}, the sink's {sink}")
-                if not ours or sink is None or any(r != sink for r in ours):
-                    faults.append(f"the game's stream runs at {ours} Hz, the sink at {sink} Hz")
                 try:
                     poll("the audio thread to be real-time",
                          lambda: any(n.startswith("SDLAudioP") for n in real_time_threads(proc.pid)),
