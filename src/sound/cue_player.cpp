@@ -679,9 +679,11 @@ struct CuePlayer::Device {
         }
         SDL_AudioSpec wanted{};
         // The same rate on SDL's PipeWire driver, although PipeWire then
-        // resamples in the program's own node: asked for 48 kHz there, the
-        // first cue after an open now and then lost its first graph cycle
-        // (4.9 ms) on a busy machine.
+        // resamples in the program's own node: asked for the output's 48 kHz
+        // instead, cues played no better on a busy machine (no gap inside a
+        // cue at either rate once the callback's thread was raised, and the
+        // first cue after an open losing its first graph cycle now and then
+        // at both).
         wanted.freq = kWantedRate;
         wanted.format = AUDIO_S16SYS;
         wanted.channels = kWantedChannels;
