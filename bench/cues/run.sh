@@ -7,5 +7,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${BUILD:-build/bench}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHUCKS_TESTS=ON >/dev/null
-cmake --build "$build" --target shucks-solitaire cue-probe shucks-lab
+cmake --build "$build" --target shucks-solitaire cue-probe open-cue shucks-lab
 exec /usr/bin/python3 bench/cues/cues_bench.py "$build" data "$@"
