@@ -391,7 +391,7 @@ struct Feed {
     // once instead of waiting for a cue. A stream of that driver whose first
     // buffer came late, held back until the first cue, lost that cue's first
     // graph cycle (4.9 ms) in 8 of 120 first cues on a busy machine; with the
-    // first buffer handed at once, none of 120 did. It costs one buffer of
+    // first buffer handed at once, none of 400 did. It costs one buffer of
     // silence per open, which holds up only a cue asked for within a buffer
     // of the open.
     bool handFirstAtOnce = false;
