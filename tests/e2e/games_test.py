@@ -100,10 +100,13 @@ class Recording:
 
     def wait_silence(self, seconds=0.4, timeout=30):
         """Until the last `seconds` of the recording hold no sound, or the
-        recording has stopped growing for that long after a silent end: between
-        cues the player feeds the device nothing."""
+        recording has stopped growing for that long: between cues the player
+        feeds the device nothing. The end of the file is no sign then: SDL's
+        disk driver writes through stdio, whose 4 KiB buffer holds one device
+        buffer, so the file grows at every second buffer and the last buffer
+        of a cue, with its silent end, can stay unwritten until the next cue
+        (or the exit, after which the whole recording is checked)."""
         span = int(seconds * self.BYTES_PER_SECOND) // 4 * 4
-        tail = int(0.005 * self.BYTES_PER_SECOND) // 4 * 4
         seen = {"size": -1, "since": 0.0}
 
         def quiet():
@@ -112,8 +115,7 @@ class Recording:
                 seen["size"], seen["since"] = size, time.monotonic()
             if size > span and not self.audible_since(size - span):
                 return True
-            return size > tail and time.monotonic() - seen["since"] >= seconds and \
-                not self.audible_since(size - tail)
+            return size > 0 and time.monotonic() - seen["since"] >= seconds
         poll("the cues to end", quiet, timeout, 0.05)
 
     def check_grabs(self, waves):
