@@ -593,8 +593,15 @@ struct CuePlayer::Device {
                 continue;
             }
             // Closing joins SDL's audio thread and may take a few
-            // milliseconds; a cue asked for meanwhile waits for it on `use`
-            // and opens the device again itself.
+            // milliseconds, some 90 on SDL's ALSA driver, where shutting
+            // SDL's audio down then takes 10 to 330 ms more; a cue asked for
+            // meanwhile waits for both on `use` and opens the device again
+            // itself. Input that came during the close found the device still
+            // open and asked for nothing: it has the device opened again at
+            // once, and SDL's audio is left up for it. Through ALSA, 7 of 10
+            // first drops of a game under load had their press come during
+            // the close; when they waited for the shut-down as well, the cue
+            // was heard up to 140 ms after the release.
             hold.unlock();
             {
                 const std::lock_guard<std::mutex> device(use);
@@ -605,7 +612,13 @@ struct CuePlayer::Device {
                 }
                 if (idle) {
                     Close();
-                    if (quitsWithDevice && sdlUp) {
+                    bool input = false;
+                    {
+                        const std::lock_guard<std::mutex> again(want);
+                        input = Clock::now() < idleUntil;
+                        openAsked = openAsked || (input && !openFailed);
+                    }
+                    if (!input && quitsWithDevice && sdlUp) {
                         sdl->QuitSubSystem(SDL_INIT_AUDIO);
                         sdlUp = false;
                     }
