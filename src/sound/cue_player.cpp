@@ -762,10 +762,9 @@ struct CuePlayer::Device {
                (SDL_AUDIO_BITSIZE(spec.format) / 8);
     }
 
-    // Plays the cue to its end, or until `deadline`: returns once its last
-    // sample has had time to be heard, and the device then waits for the
-    // next cue without being fed.
-    void PlayToEnd(std::vector<Uint8> samples, Clock::time_point deadline) {
+    // Hands the cue to the callback and returns at once with the time by
+    // which it must have ended, `deadline` or sooner.
+    Clock::time_point Begin(std::vector<Uint8> samples, Clock::time_point deadline) {
         const std::size_t frame = (SDL_AUDIO_BITSIZE(spec.format) / 8u) * spec.channels;
         const auto lead = static_cast<std::size_t>(feeding.leadInSeconds * spec.freq) * frame;
         samples.insert(samples.begin(), lead, spec.silence);
@@ -774,13 +773,21 @@ struct CuePlayer::Device {
         deadline = std::min(
             deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(length) +
                           std::chrono::duration_cast<Clock::duration>(kStallSlack));
-        std::unique_lock<std::mutex> hold(feed.lock);
+        const std::lock_guard<std::mutex> hold(feed.lock);
         feed.cue = std::move(samples);
         feed.at = 0;
         feed.lastSampleDue.reset();
         feed.handedAll = false;
         feed.playing = true;
         feed.changed.notify_all();
+        return deadline;
+    }
+
+    // Waits for the cue Begin handed over to end, or for `deadline`: returns
+    // once its last sample has had time to be heard, and the device then
+    // waits for the next cue without being fed.
+    void Finish(Clock::time_point deadline) {
+        std::unique_lock<std::mutex> hold(feed.lock);
         if (feed.changed.wait_until(hold, deadline, [this] { return feed.handedAll; })) {
             const auto heard = *feed.lastSampleDue + Drain();
             feed.changed.wait_until(hold, std::min(heard, deadline), [] { return false; });
@@ -840,7 +847,8 @@ CuePlayer::Hold::~Hold() {
     }
 }
 
-void CuePlayer::Play(std::string_view file) {
+CuePlayer::Playing CuePlayer::Start(std::string_view file) {
+    Playing playing;
     const auto asked = Clock::now();
     const auto deadline =
         asked + std::chrono::duration_cast<Clock::duration>(
@@ -849,23 +857,23 @@ void CuePlayer::Play(std::string_view file) {
     // never read, decoded or converted past its first maxSeconds.
     std::optional<files::FileStart> start = files::ReadStart(file, kHeadBytes, options_.dir);
     if (!start) {
-        return;
+        return playing;
     }
     WaveCheck check = CheckWaveStart(start->bytes, start->size);
     if (check.fault != WaveFault::None) {
-        return;
+        return playing;
     }
     const std::size_t wanted = CutLength(check.layout, options_.maxSeconds);
     if (wanted > start->bytes.size()) {
         start = files::ReadStart(file, wanted, options_.dir);
         if (!start) {
-            return;
+            return playing;
         }
         // Checked again: the file may have changed between the two reads.
         check = CheckWaveStart(start->bytes, start->size);
         if (check.fault != WaveFault::None ||
             CutLength(check.layout, options_.maxSeconds) > start->bytes.size()) {
-            return;
+            return playing;
         }
     }
     CutWaveInPlace(start->bytes, check.layout, options_.maxSeconds);
@@ -877,24 +885,24 @@ void CuePlayer::Play(std::string_view file) {
     if (sdl == nullptr) {
         const std::string why = "cannot load " + options_.library;
         device_->SayUnavailable(why.c_str());
-        return;
+        return playing;
     }
     WaveBuffer wave(*sdl);
     const bool decoded = DecodeWave(start->bytes, wave);
     start.reset();  // the file's bytes are no longer needed once decoded
     if (!decoded) {
-        return;
+        return playing;
     }
     const Uint32 frameBytes = (SDL_AUDIO_BITSIZE(wave.spec.format) / 8u) * wave.spec.channels;
     if (frameBytes == 0 || wave.spec.freq <= 0) {
-        return;
+        return playing;
     }
     // ADPCM's last block may decode to more frames than were asked for.
     const double maxFrames = std::floor(std::max(0.0, options_.maxSeconds) * wave.spec.freq);
     const auto frames = static_cast<std::size_t>(
         std::min<double>(static_cast<double>(wave.bytes / frameBytes), maxFrames));
     if (frames == 0) {
-        return;
+        return playing;
     }
     // Counted as a user first, so that the keeper does not close the device
     // between this cue's open and its start. The cue opens a closed device
@@ -902,17 +910,57 @@ void CuePlayer::Play(std::string_view file) {
     device_->Acquire(false);
     Hold user;
     user.device_ = device_.get();
-    const std::lock_guard<std::mutex> hold(device_->use);
+    std::unique_lock<std::mutex> use(device_->use);
     if (!device_->Ready()) {
         device_->SayUnavailable(sdl->GetError());
-        return;
+        return playing;
     }
     std::vector<Uint8> samples = Convert(*sdl, wave.spec, wave.data, frames, device_->spec);
     wave.Free();
     if (samples.empty() || Clock::now() >= deadline) {
-        return;
+        return playing;
     }
-    device_->PlayToEnd(std::move(samples), deadline);
+    playing.deadline_ = device_->Begin(std::move(samples), deadline);
+    playing.device_ = device_.get();
+    playing.use_ = std::move(use);
+    playing.user_ = std::move(user);
+    return playing;
+}
+
+void CuePlayer::Play(std::string_view file) {
+    Start(file).Wait();
+}
+
+CuePlayer::Playing::Playing(Playing&& other) noexcept
+    : device_(std::exchange(other.device_, nullptr)),
+      use_(std::move(other.use_)),
+      user_(std::move(other.user_)),
+      deadline_(other.deadline_) {}
+
+CuePlayer::Playing& CuePlayer::Playing::operator=(Playing&& other) noexcept {
+    if (this != &other) {
+        Wait();
+        device_ = std::exchange(other.device_, nullptr);
+        use_ = std::move(other.use_);
+        user_ = std::move(other.user_);
+        deadline_ = other.deadline_;
+    }
+    return *this;
+}
+
+CuePlayer::Playing::~Playing() {
+    Wait();
+}
+
+void CuePlayer::Playing::Wait() {
+    if (device_ != nullptr) {
+        std::exchange(device_, nullptr)->Finish(deadline_);
+    }
+    // The device is left to the keeper, and to the next cue, only now.
+    if (use_.owns_lock()) {
+        use_.unlock();
+    }
+    user_ = Hold();
 }
 
 }  // namespace shucks::sound

@@ -7,8 +7,10 @@
 // once on standard error, a bad file never.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -39,7 +41,8 @@ class CuePlayer {
     CuePlayer& operator=(const CuePlayer&) = delete;
 
     // Returns when the sound has been played, or at once when it cannot be.
-    // Opens the device itself when it is closed.
+    // Opens the device itself when it is closed. The same as Start and then
+    // Wait.
     void Play(std::string_view file);
 
     // Loads SDL and opens the device once ahead of the first cue, so that
@@ -68,6 +71,29 @@ class CuePlayer {
         Device* device_ = nullptr;
     };
     [[nodiscard]] Hold HoldOpen();
+
+    // A cue under way. Wait returns as Play does; a cue that goes without
+    // it is waited for then. Nothing else is heard meanwhile. Waited for on
+    // the thread that started it.
+    class Playing {
+      public:
+        Playing() = default;
+        Playing(Playing&& other) noexcept;
+        Playing& operator=(Playing&& other) noexcept;
+        ~Playing();
+        void Wait();
+
+      private:
+        friend class CuePlayer;
+        Device* device_ = nullptr;
+        std::unique_lock<std::mutex> use_;
+        Hold user_;
+        std::chrono::steady_clock::time_point deadline_;
+    };
+    // Starts the cue as Play does and returns once its sound is on its way,
+    // so that the caller can get on with what follows it; or at once when
+    // it cannot be heard.
+    [[nodiscard]] Playing Start(std::string_view file);
 
   private:
     CueOptions options_;

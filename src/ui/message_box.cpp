@@ -154,9 +154,23 @@ void WarmMessageBoxesAfterFirstWindow() {
 std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_view title,
                             std::int16_t type) {
     const std::unique_ptr<QMessageBox> box = MakeBox(parent, FromView(text), FromView(title), type);
-    box->exec();
+    return AnswerMessageBox(*box, type);
+}
+
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, std::string_view text,
+                                             std::string_view title, std::int16_t type) {
+    std::unique_ptr<QMessageBox> box = MakeBox(parent, FromView(text), FromView(title), type);
+    box->ensurePolished();
+    box->adjustSize();
+    // Its window is made only as it is shown: one made ahead on X11 left
+    // the table deaf to the next drag once the box had gone.
+    return box;
+}
+
+std::int16_t AnswerMessageBox(QMessageBox& box, std::int16_t type) {
+    box.exec();
     if (type == msg::YesNo) {
-        return box->clickedButton() == box->button(QMessageBox::Yes) ? msg::Yes : msg::No;
+        return box.clickedButton() == box.button(QMessageBox::Yes) ? msg::Yes : msg::No;
     }
     return msg::Ok;
 }

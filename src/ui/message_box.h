@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
+class QMessageBox;
 class QWidget;
 
 namespace shucks::ui {
@@ -15,6 +17,15 @@ namespace shucks::ui {
 // msg::YesNo) and returns msg::Ok, msg::Yes or msg::No.
 std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_view title,
                             std::int16_t type);
+
+// The same box built and laid out but not shown: what is left for
+// AnswerMessageBox is to make its window and put it on the screen.
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, std::string_view text,
+                                             std::string_view title, std::int16_t type);
+
+// Shows a box from BuildMessageBox until it is answered; returns as
+// ShowMessageBox does.
+std::int16_t AnswerMessageBox(QMessageBox& box, std::int16_t type);
 
 // Builds and paints every kind of box once without showing it, so that the
 // first box of a run appears as quickly as any later one.

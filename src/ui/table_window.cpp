@@ -2,6 +2,7 @@
 #include "table_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -156,6 +158,10 @@ WindowHooks WindowHooks::Real() {
         app->installEventFilter(expect);
     }
     hooks.cue = [player](std::string_view file) { player->Play(file); };
+    hooks.startCue = [player](std::string_view file) -> std::function<void()> {
+        auto playing = std::make_shared<sound::CuePlayer::Playing>(player->Start(file));
+        return [playing] { playing->Wait(); };
+    };
     hooks.quit = [] { QCoreApplication::exit(0); };
     return hooks;
 }
@@ -204,6 +210,7 @@ TableWindow::TableWindow(UniformSource& rng, Clock& clock, WindowHooks hooks, QW
 }
 
 TableWindow::~TableWindow() {
+    FinishCue();
     if (cursorOverridden_) {
         QGuiApplication::restoreOverrideCursor();
     }
@@ -448,6 +455,7 @@ void TableWindow::closeEvent(QCloseEvent* event) {
 
 void TableWindow::Run(const std::function<void()>& call) {
     call();
+    FinishCue();
     Sync();
 }
 
@@ -555,7 +563,11 @@ void TableWindow::changeEvent(QEvent* event) {
 }
 
 windows::CuePlayer TableWindow::CueThroughSwitch() {
-    return [this](std::string_view file) { shucks::PlayCue(*this, file); };
+    // A window's cue is heard to its end before the window goes on.
+    return [this](std::string_view file) {
+        shucks::PlayCue(*this, file);
+        FinishCue();
+    };
 }
 
 void TableWindow::keyPressEvent(QKeyEvent* event) {
@@ -588,17 +600,38 @@ void TableWindow::ShowStateNow() {
 }
 
 void TableWindow::PlayCue(std::string_view file) {
+    FinishCue();
     // Nothing is painted while a cue plays, so the screen is brought to the
     // state the rules have reached first: the drag icon gone, the refused
     // card back in place, the winning card in its box.
     ShowStateNow();
-    if (hooks_.cue) {
+    if (hooks_.startCue) {
+        // The rules go on meanwhile only as far as their next call here,
+        // which waits for the cue first; a box is built before it waits.
+        cueEnd_ = hooks_.startCue(file);
+    } else if (hooks_.cue) {
         hooks_.cue(file);
+    }
+}
+
+void TableWindow::FinishCue() {
+    if (const std::function<void()> end = std::exchange(cueEnd_, nullptr)) {
+        end();
     }
 }
 
 std::int16_t TableWindow::ShowMessage(std::string_view text, std::string_view title,
                                       std::int16_t type) {
+    if (cueEnd_) {
+        // The box of a cue is built as the cue plays (on a busy machine that
+        // takes several milliseconds) and appears once it has ended. The
+        // table was brought up to date before the cue.
+        const std::unique_ptr<QMessageBox> box = BuildMessageBox(this, text, title, type);
+        FinishCue();
+        Sync();
+        windows::PaintPendingNow();
+        return AnswerMessageBox(*box, type);
+    }
     // The table behind the box shows what the message is about, and shows
     // it before the box is built: building it takes longer than the drop
     // itself (on Wayland, several milliseconds for a new surface), and a
@@ -609,6 +642,7 @@ std::int16_t TableWindow::ShowMessage(std::string_view text, std::string_view ti
 }
 
 void TableWindow::SetBusyCursor(bool busy) {
+    FinishCue();
     if (busy == busy_) {
         return;
     }
@@ -633,10 +667,12 @@ void TableWindow::SetBusyCursor(bool busy) {
 // The current card may be hidden by now (the card that filled the board), so
 // the whole table is brought up to date, not just that one control.
 void TableWindow::RepaintDeck() {
+    FinishCue();
     ShowStateNow();
 }
 
 void TableWindow::ShowVictory() {
+    FinishCue();
     Sync();
     if (hooks_.victory) {
         hooks_.victory(this, game_->Rng(), CueThroughSwitch());
@@ -644,6 +680,7 @@ void TableWindow::ShowVictory() {
 }
 
 void TableWindow::ShowFarewell() {
+    FinishCue();
     leaving_ = true;
     Sync();
     if (hooks_.farewell) {
@@ -652,6 +689,7 @@ void TableWindow::ShowFarewell() {
 }
 
 void TableWindow::ShowAbout() {
+    FinishCue();
     Sync();
     if (hooks_.about) {
         hooks_.about(this);
@@ -659,6 +697,7 @@ void TableWindow::ShowAbout() {
 }
 
 void TableWindow::ShowHelp() {
+    FinishCue();
     Sync();
     if (hooks_.help) {
         hooks_.help(this);
@@ -666,6 +705,7 @@ void TableWindow::ShowHelp() {
 }
 
 void TableWindow::EndProgram() {
+    FinishCue();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         w->hide();
     }

@@ -44,6 +44,11 @@ struct WindowHooks {
     std::function<void(QWidget* parent, const windows::CuePlayer& cue)> farewell;
     // Plays a wave file to its end.
     std::function<void(std::string_view file)> cue;
+    // Starts a wave file and returns once it is on its way, with what waits
+    // for its end. Used in place of `cue` when set, so that the box that
+    // follows a cue is built while it plays; nothing of it is shown, and no
+    // input is taken, until the cue has ended.
+    std::function<std::function<void()>(std::string_view file)> startCue;
     // Ends the application's event loop.
     std::function<void()> quit;
 
@@ -126,9 +131,13 @@ class TableWindow final : public QMainWindow, public Host {
     // Draws the controls as the game left them and puts every window on the
     // screen as it is now.
     void ShowStateNow();
+    // Waits for the cue under way, if any, to end.
+    void FinishCue();
 
     WindowHooks hooks_;
     std::unique_ptr<Game> game_;
+    // Waits for the end of the cue under way, when one was started.
+    std::function<void()> cueEnd_;
 
     TableArea* table_ = nullptr;
     DragOverlay* overlay_ = nullptr;

@@ -102,6 +102,38 @@ TEST_F(CuePlayerTest, CuesInARowAreRecordedOneAfterTheOtherWithoutOverlap) {
     }
 }
 
+// Start hands the cue over and returns while it plays; Wait returns at its
+// end, as Play would. A cue let go without Wait is waited for then, and the
+// next one follows it.
+TEST_F(CuePlayerTest, StartReturnsAsTheCuePlaysAndWaitAtItsEnd) {
+    const double seconds = 0.3;
+    WriteCue("long.wav", Tone{.seconds = seconds, .leftHz = 300});
+    WriteCue("short.wav", Tone{.seconds = 0.08, .leftHz = 900});
+    double started = 0.0;
+    double ended = 0.0;
+    {
+        CuePlayer player(CueOptions{Cues()});
+        ended = SecondsOf([&] {
+            CuePlayer::Playing playing;
+            started = SecondsOf([&] { playing = player.Start("long.wav"); });
+            playing.Wait();
+        });
+        { const CuePlayer::Playing dropped = player.Start("short.wav"); }
+        player.Play("long.wav");
+    }
+    EXPECT_LT(started, seconds / 2);
+    EXPECT_GE(ended, seconds - kBlockSlack);
+
+    const auto sounds = SoundsIn(Recording());
+    ASSERT_EQ(sounds.size(), 3u);
+    const double lengths[] = {seconds, 0.08, seconds};
+    const double tones[] = {300, 900, 300};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(sounds[i].Seconds(), lengths[i], kLengthSlack) << "cue " << i;
+        EXPECT_NEAR(sounds[i].leftHz, tones[i], tones[i] * 0.05) << "cue " << i;
+    }
+}
+
 // The disk driver starts its file afresh at every open: its device is never
 // let go when idle, and one recording holds every cue of the player's life,
 // the ones asked for ahead (Expect, a Hold) included.

@@ -18,6 +18,7 @@ class RealWindowsTest : public QObject {
         int quits = 0;
         WindowHooks hooks = WindowHooks::Real();
         hooks.cue = [&](std::string_view file) { cues.emplace_back(file); };
+        hooks.startCue = nullptr;
         hooks.quit = [&] { ++quits; };
         SplitMixSource rng(7);
         FixedClock clock(0.25);

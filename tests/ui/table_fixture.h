@@ -43,6 +43,8 @@ struct Record {
     std::function<void(std::string_view file)> duringCue;
     // Runs inside the farewell window, while it is open.
     std::function<void()> duringFarewell;
+    // Runs in the farewell window once its cue has returned.
+    std::function<void()> afterFarewellCue;
 
     int Count(const std::string& event) const {
         return static_cast<int>(std::count(events.begin(), events.end(), event));
@@ -66,6 +68,9 @@ inline WindowHooks Recorders(const std::shared_ptr<Record>& record) {
         }
         if (record->farewellPlaysThanks) {
             cue("Thankyou.wav");
+            if (record->afterFarewellCue) {
+                record->afterFarewellCue();
+            }
         }
     };
     hooks.cue = [record](std::string_view file) {
@@ -226,10 +231,23 @@ inline Deal DealStartingWith(const std::vector<std::int16_t>& first) {
 // A table on a fixed deal, started up, shown, with its outside recorded.
 class Table {
   public:
-    explicit Table(const Deal& deal) {
+    // With `startedCues` the recorded cues are started and then waited for,
+    // as the real ones are; Record::duringCue runs in the wait.
+    explicit Table(const Deal& deal, bool startedCues = false) {
         const auto draws = DrawsForDeal(deal);
         rng_ = std::make_unique<ScriptedSource>(std::vector<double>(draws.begin(), draws.end()));
-        window_ = std::make_unique<TableWindow>(*rng_, clock_, Recorders(record_));
+        WindowHooks hooks = Recorders(record_);
+        if (startedCues) {
+            hooks.startCue = [record = record_](std::string_view file) -> std::function<void()> {
+                record->cues.emplace_back(file);
+                return [record, name = std::string(file)] {
+                    if (record->duringCue) {
+                        record->duringCue(name);
+                    }
+                };
+            };
+        }
+        window_ = std::make_unique<TableWindow>(*rng_, clock_, std::move(hooks));
         window_->StartUp();
         window_->show();
     }

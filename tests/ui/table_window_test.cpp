@@ -9,6 +9,8 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QtTest>
+#include <chrono>
+#include <thread>
 
 #include "cards/card_pictures.h"
 #include "game/cues.h"
@@ -1002,6 +1004,64 @@ class TableWindowTest : public QObject {
         QVERIFY(order.seen.size() >= 2);
         QCOMPARE(order.seen.front(), std::string("icon's place painted"));
         QVERIFY(std::find(order.seen.begin(), order.seen.end(), "box shown") != order.seen.end());
+    }
+
+    // The real cues are started, and their end waited for later. A
+    // refusal's box is built while its cue plays and shown only once the cue
+    // has ended; the farewell's cue is still heard to its end before the
+    // window goes on.
+    void boxOfACueIsBuiltWhileItPlays() {
+        using Clock = std::chrono::steady_clock;
+        const auto now = [] { return Clock::now().time_since_epoch().count(); };
+        Table t(StuckBoardDeal(), true);
+        TableWindow& w = t.w();
+        t.NewGame();
+        t.Place(5);
+        Clock::rep cueEnded = 0;
+        t.record().duringCue = [&](std::string_view) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cueEnded = now();
+        };
+        struct Seen final : QObject {
+            std::function<Clock::rep()> now;
+            Clock::rep made = 0;
+            Clock::rep shown = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (qobject_cast<QMessageBox*>(o) != nullptr) {
+                    if (made == 0) {
+                        made = now();
+                    }
+                    if (e->type() == QEvent::Show && shown == 0) {
+                        shown = now();
+                    }
+                }
+                return false;
+            }
+        } seen;
+        seen.now = now;
+        qApp->installEventFilter(&seen);
+        t.answers().Queue(QMessageBox::Ok);
+        DragOnto(w.DeckControl(), w.BoardLoc(5));
+        qApp->removeEventFilter(&seen);
+        QCOMPARE(t.answers().Seen().size(), std::size_t{1});
+        QCOMPARE(t.answers().Seen()[0].text, QStringLiteral("That space is occupied!"));
+        QCOMPARE(t.record().cues, std::vector<std::string>{std::string(cue::Occupied)});
+        QVERIFY(seen.made != 0 && seen.shown != 0 && cueEnded != 0);
+        QVERIFY2(seen.made < cueEnded, "the box was not built while its cue played");
+        QVERIFY2(cueEnded < seen.shown, "the box was shown before its cue had ended");
+        QVERIFY(t.Running());
+
+        // The farewell window's own cue.
+        cueEnded = 0;
+        Clock::rep farewellWentOn = 0;
+        t.record().afterFarewellCue = [&] { farewellWentOn = now(); };
+        t.Key(Qt::Key_X);
+        t.record().events.clear();
+        t.Item("gamemenu", 3)->trigger();
+        QCOMPARE(t.record().events, (std::vector<std::string>{"farewell", "quit"}));
+        QCOMPARE(t.record().cues.back(), std::string("Thankyou.wav"));
+        QVERIFY(cueEnded != 0 && farewellWentOn != 0);
+        QVERIFY2(cueEnded < farewellWentOn, "the farewell went on before its cue had ended");
     }
 
     // Escape takes a drag back: no drop, whatever lies under the pointer at
