@@ -157,7 +157,6 @@ WindowHooks WindowHooks::Real() {
         expect->player = player;
         app->installEventFilter(expect);
     }
-    hooks.cue = [player](std::string_view file) { player->Play(file); };
     hooks.startCue = [player](std::string_view file) -> std::function<void()> {
         auto playing = std::make_shared<sound::CuePlayer::Playing>(player->Start(file));
         return [playing] { playing->Wait(); };
