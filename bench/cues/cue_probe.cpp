@@ -7,11 +7,15 @@
 // Usage: cue-probe drag FROM_X FROM_Y TO_X TO_Y TITLE
 //        cue-probe click X Y
 // Prints "release SECONDS" and then "map SECONDS" or "unmap SECONDS";
-// exits with 2 when nothing comes within 20 s.
+// exits with 2 when nothing comes within 20 s. Also prints "realtime 1"
+// when it could run at real-time priority, else "realtime 0": on a busy
+// machine an ordinary process notices the map a scheduler tick or two late
+// (4 ms each here), and that delay is the probe's, not the program's.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,6 +55,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: cue-probe drag FX FY TX TY TITLE | click X Y\n");
         return 1;
     }
+    sched_param param{};
+    param.sched_priority = 1;
+    const bool realtime = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+    std::printf("realtime %d\n", realtime ? 1 : 0);
     Display* dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr) {
         std::fprintf(stderr, "cue-probe: cannot open the display\n");

@@ -60,6 +60,10 @@ LOSS_SEED = 11
 LOSS_LINE = (0, 3, 12, 15)
 LOSS_CUE = plan.LOSSES[2][1]
 KINDS = ("first refusal", "later refusal", "loss", "farewell")
+# Whether each probe ran at real-time priority (root, or a real-time limit):
+# at normal priority a busy machine adds the probe's own wake-up to the
+# times it reports.
+PROBE_REALTIME = set()
 
 
 def probe(screen, probe_bin, *args):
@@ -68,8 +72,9 @@ def probe(screen, probe_bin, *args):
     if out.returncode != 0:
         raise Failure(f"cue-probe {' '.join(map(str, args))}: exit {out.returncode} "
                       f"{out.stderr.strip()}")
-    times = dict(line.split() for line in out.stdout.splitlines())
-    return {k: float(v) for k, v in times.items()}
+    times = {k: float(v) for k, v in (line.split() for line in out.stdout.splitlines())}
+    PROBE_REALTIME.add(times.pop("realtime", 0.0) == 1.0)
+    return times
 
 
 def check_loss_line(lab_bin):
@@ -257,8 +262,12 @@ def main():
                                       f"end cut {f['end_cut_ms']} ms, {f['dropouts']} dropouts, "
                                       f"score {f['score']:.3f}, silent runs at/for ms "
                                       f"{f['gaps_ms']})")
+                priority = {frozenset({True}): "real-time", frozenset({False}): "normal"}.get(
+                    frozenset(PROBE_REALTIME), "mixed")
+                PROBE_REALTIME.clear()
                 print(f"== {title} (SDL_AUDIODRIVER={driver}){load_text(a.load)}, "
-                      f"{a.runs - broken} of {a.runs} runs played to the end")
+                      f"{a.runs - broken} of {a.runs} runs played to the end, "
+                      f"the probe at {priority} priority")
                 failed = failed or broken > 0
                 for kind in KINDS:
                     r = rows.get(kind)
