@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -270,6 +271,7 @@ EndShucks::EndShucks(QWidget* parent, CuePlayer cue) : FixedWindow(parent), cue_
     endButton_ = OkButton(this, "EndButton", TwipRect(3360, 6420, 615, 315));
     endButton_->raise();
     connect(endButton_, &QPushButton::clicked, this, &EndShucks::Ok);
+    endButton_->installEventFilter(this);
     endButton_->setFocus();
 
     LoadPicture(endpic_, "artifct.bmp");
@@ -281,6 +283,23 @@ void EndShucks::Ok() {
         cue_(cue::ThankYou);
     }
     Finish();
+}
+
+// A button draws itself released, and hands the drawing to the display,
+// before it tells of its click; on a busy machine that put the thanks some
+// milliseconds behind the release. A click of the mouse is taken at the
+// release itself, and the button stays down while the thanks plays. The
+// keyboard's click goes the usual way.
+bool EndShucks::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == endButton_ && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && endButton_->isDown() &&
+            endButton_->rect().contains(mouse->position().toPoint())) {
+            Ok();
+            return true;
+        }
+    }
+    return FixedWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------

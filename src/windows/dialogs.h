@@ -75,6 +75,7 @@ class EndShucks final : public FixedWindow {
   protected:
     // Plays "Thankyou.wav", then closes.
     void Ok() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QLabel* endpic_;

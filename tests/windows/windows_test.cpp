@@ -13,9 +13,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/random.h"
@@ -577,6 +580,53 @@ class WindowsTest : public QObject {
         QVERIFY(seen);
         QCOMPARE(cues, std::vector<std::string>{"Thankyou.wav"});
         QVERIFY(openDuringCue);
+    }
+
+    // The thanks is heard at the release of the OK that closes the window,
+    // ahead of the button drawing itself released; a release off the button
+    // is no click, and the keyboard's click still thanks once.
+    void farewellThanksAtTheReleaseOfItsOk_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("downDuringCue");
+        QTest::addRow("click") << "click" << true;
+        QTest::addRow("space") << "space" << false;
+        QTest::addRow("released off the button, then a click") << "off" << true;
+    }
+    void farewellThanksAtTheReleaseOfItsOk() {
+        QFETCH(QString, how);
+        QFETCH(bool, downDuringCue);
+        QPushButton* ok = nullptr;
+        std::vector<bool> downAtCue;
+        std::optional<std::size_t> cuesAfterOff;
+        QTimer driver;
+        driver.setInterval(5);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w == nullptr || !w->isVisible()) {
+                return;
+            }
+            ok = w->findChild<QPushButton*>("EndButton");
+            QVERIFY(ok != nullptr);
+            if (how == "space") {
+                QTest::keyClick(ok, Qt::Key_Space);
+            } else if (how == "off" && !cuesAfterOff) {
+                QTest::mousePress(ok, Qt::LeftButton);
+                QTest::mouseRelease(ok, Qt::LeftButton, {}, QPoint(ok->width() + 5, -5));
+                cuesAfterOff = downAtCue.size();
+                QVERIFY(w->isVisible());
+            } else {
+                QTest::mouseClick(ok, Qt::LeftButton);
+            }
+        });
+        driver.start();
+        ShowFarewell(nullptr, [&](std::string_view file) {
+            QCOMPARE(file, std::string_view("Thankyou.wav"));
+            downAtCue.push_back(ok != nullptr && ok->isDown());
+        });
+        QCOMPARE(downAtCue, std::vector<bool>{downDuringCue});
+        if (how == "off") {
+            QCOMPARE(cuesAfterOff, std::optional<std::size_t>(0));
+        }
     }
 
     void victoryAssemblesThePicture() {
