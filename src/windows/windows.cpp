@@ -52,14 +52,19 @@ void OfferOnlyOwnFunctions(QWidget* w) {
     if (c == nullptr) {
         return;
     }
-    static constexpr char kName[] = "_MOTIF_WM_HINTS";
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(kName) - 1, kName), nullptr);
-    if (reply == nullptr) {
+    // Asked for once: the hints are set as a window is shown, and each
+    // round trip to a busy display server holds its window back.
+    static const xcb_atom_t atom = [c] {
+        static constexpr char kName[] = "_MOTIF_WM_HINTS";
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(kName) - 1, kName), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    }();
+    if (atom == XCB_ATOM_NONE) {
         return;
     }
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
     enum : std::uint32_t { kHintFunctions = 1, kHintDecorations = 2 };
     enum : std::uint32_t { kFunctionMove = 4, kFunctionClose = 32 };
     enum : std::uint32_t { kDecorBorder = 2, kDecorTitle = 8 };
