@@ -32,10 +32,22 @@ QString FromView(std::string_view text) {
     return s;
 }
 
-// A question must be answered: Escape and closing the window give no answer.
-class QuestionBox final : public QMessageBox {
+class Box : public QMessageBox {
   public:
     using QMessageBox::QMessageBox;
+
+    // Makes the box's window ahead of showing it. winId() would too, but it
+    // also marks the box native, and a native window with a parent makes
+    // every child of that parent native: the table's drag layer then lies
+    // over the cards as a window of its own and takes the presses meant for
+    // them.
+    void MakeWindow() { create(); }
+};
+
+// A question must be answered: Escape and closing the window give no answer.
+class QuestionBox final : public Box {
+  public:
+    using Box::Box;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -87,9 +99,9 @@ QMessageBox::Icon IconOf(std::int16_t type) {
 }
 
 // The box of `type`, ready to be shown.
-std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const QString& text, const QString& title,
-                                     std::int16_t type) {
-    std::unique_ptr<QMessageBox> box;
+std::unique_ptr<Box> MakeBox(QWidget* parent, const QString& text, const QString& title,
+                             std::int16_t type) {
+    std::unique_ptr<Box> box;
     if (type == msg::YesNo) {
         box = std::make_unique<QuestionBox>(QMessageBox::NoIcon, title, text,
                                             QMessageBox::Yes | QMessageBox::No, parent);
@@ -97,7 +109,7 @@ std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const QString& text, const
         Prepare(*box);
         box->setDefaultButton(QMessageBox::Yes);
     } else {
-        box = std::make_unique<QMessageBox>(IconOf(type), title, text, QMessageBox::Ok, parent);
+        box = std::make_unique<Box>(IconOf(type), title, text, QMessageBox::Ok, parent);
         Prepare(*box);
         box->setDefaultButton(QMessageBox::Ok);
     }
@@ -119,7 +131,7 @@ void WarmKind(std::int16_t type) {
     for (char c = ' '; c <= '~'; ++c) {
         text += QLatin1Char(c);
     }
-    const std::unique_ptr<QMessageBox> box = MakeBox(nullptr, text, text, type);
+    const std::unique_ptr<Box> box = MakeBox(nullptr, text, text, type);
     box->ensurePolished();
     box->adjustSize();
     QImage canvas(box->size() * box->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
@@ -153,17 +165,19 @@ void WarmMessageBoxesAfterFirstWindow() {
 
 std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_view title,
                             std::int16_t type) {
-    const std::unique_ptr<QMessageBox> box = MakeBox(parent, FromView(text), FromView(title), type);
+    const std::unique_ptr<Box> box = MakeBox(parent, FromView(text), FromView(title), type);
     return AnswerMessageBox(*box, type);
 }
 
 std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, std::string_view text,
                                              std::string_view title, std::int16_t type) {
-    std::unique_ptr<QMessageBox> box = MakeBox(parent, FromView(text), FromView(title), type);
+    std::unique_ptr<Box> box = MakeBox(parent, FromView(text), FromView(title), type);
     box->ensurePolished();
     box->adjustSize();
-    // Its window is made only as it is shown: one made ahead on X11 left
-    // the table deaf to the next drag once the box had gone.
+    // Made now, while the cue plays, the window is out of the way of the
+    // box coming up: on a busy machine the box came 1 to 3 ms sooner after
+    // its cue (median).
+    box->MakeWindow();
     return box;
 }
 

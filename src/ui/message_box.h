@@ -18,8 +18,8 @@ namespace shucks::ui {
 std::int16_t ShowMessageBox(QWidget* parent, std::string_view text, std::string_view title,
                             std::int16_t type);
 
-// The same box built and laid out but not shown: what is left for
-// AnswerMessageBox is to make its window and put it on the screen.
+// The same box built and laid out, its window made but not shown: what is
+// left for AnswerMessageBox is to put it on the screen.
 std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, std::string_view text,
                                              std::string_view title, std::int16_t type);
 

@@ -203,9 +203,17 @@ class X11TableTest : public QObject {
 
     // Held over the bare table, the real pointer carries the King, centred
     // on it; let go over a control that takes no drop, nothing happens and
-    // the King is gone. A refused drop's box takes the real pointer's click.
+    // the King is gone. A refused drop's box takes the real pointer's click,
+    // and the table takes the next drag, whether the box was built at once
+    // or while its cue played.
+    void dragIconAndTheBoxAfterADrop_data() {
+        QTest::addColumn<bool>("startedCues");
+        QTest::newRow("box after its cue") << false;
+        QTest::newRow("box built while its cue plays") << true;
+    }
     void dragIconAndTheBoxAfterADrop() {
-        Table t(NumbersFirst());
+        QFETCH(bool, startedCues);
+        Table t(NumbersFirst(), startedCues);
         TableWindow& w = t.w();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         t.NewGame();
