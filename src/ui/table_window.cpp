@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindow>
 
@@ -602,8 +603,15 @@ void TableWindow::PlayCue(std::string_view file) {
     FinishCue();
     // Nothing is painted while a cue plays, so the screen is brought to the
     // state the rules have reached first: the drag icon gone, the refused
-    // card back in place, the winning card in its box.
-    ShowStateNow();
+    // card back in place, the winning card in its box. Not for the
+    // farewell's thanks: the farewell has been on the screen, over the
+    // table, since before its OK was clicked, its own event loop has painted
+    // whatever changed, and it stays as it is, its OK held down, until the
+    // thanks has ended. A whole repaint of both windows and a round trip put
+    // the thanks 2 to 6 ms further behind the click on a busy machine (median).
+    if (!farewellUp_) {
+        ShowStateNow();
+    }
     if (hooks_.startCue) {
         // The rules go on meanwhile only as far as their next call here,
         // which waits for the cue first; a box is built before it waits.
@@ -683,6 +691,7 @@ void TableWindow::ShowFarewell() {
     leaving_ = true;
     Sync();
     if (hooks_.farewell) {
+        const QScopedValueRollback<bool> up(farewellUp_, true);
         hooks_.farewell(this, CueThroughSwitch());
     }
 }

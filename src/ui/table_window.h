@@ -158,6 +158,8 @@ class TableWindow final : public QMainWindow, public Host {
     bool iconSet_ = false;
     // Set once the farewell is under way or a close from outside is queued.
     bool leaving_ = false;
+    // While the farewell window is up.
+    bool farewellUp_ = false;
     // The control being dragged and what it stands for.
     ImageControl* dragged_ = nullptr;
     DragSource dragSource_;

@@ -1552,6 +1552,7 @@ class TableWindowTest : public QObject {
     // its deck and plays its cue straight after, with one repaint for both;
     // a refusal that leaves every control as the last one did is painted
     // anew all the same, since the last one's box has been on the screen.
+    // The farewell's thanks comes with none: the farewell covers the table.
     void everyCueFollowsOneWholeRepaint() {
         Table t(DealStartingWith({CardId(kClubs, 1), CardId(kClubs, 2), CardId(kClubs, 3),
                                   CardId(kClubs, 4), CardId(kDiamonds, 13)}));
@@ -1593,8 +1594,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(t.record().cues,
                  (std::vector<std::string>{std::string(cue::Occupied), std::string(cue::Occupied),
                                            std::string(cue::KingStuck), "Thankyou.wav"}));
-        QCOMPARE(std::vector<int>(beforeCue.begin(), beforeCue.begin() + 3),
-                 (std::vector<int>{1, 1, 1}));
+        QCOMPARE(beforeCue, (std::vector<int>{1, 1, 1, 0}));
     }
 };
 
