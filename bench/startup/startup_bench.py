@@ -8,10 +8,15 @@ resident memory (VmHWM) at that moment, measured by startup-map-watch.
 Reports the medians and their ratios to the minimal window's; exits 1 when
 the game takes more than 1.1 times as long or 1.1 times as much memory.
 
-With --accessibility both programs start with the desktop's accessibility
-bus up (a private session bus and at-spi-bus-launcher, as the accessibility
-tests start them) and Qt's accessibility switched on: the figures are
-reported, the targets are for a start without it.
+Both programs start with a private session bus up, as on every desktop.
+Without one, a Qt program that asks for the bus has the D-Bus library run
+dbus-launch, which starts a bus of its own (the game never does): the
+minimal window would then be timed with a whole bus start-up of its own.
+
+With --accessibility the desktop's accessibility bus is up as well
+(at-spi-bus-launcher, as the accessibility tests start it) and Qt's
+accessibility switched on: the figures are reported, the targets are for a
+start without it.
 
 Usage: startup_bench.py BUILD_DIR DATA_DIR [--runs N] [--accessibility]
 (bench/startup/run.sh builds an optimised tree and calls this.)"""
@@ -30,6 +35,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "a11y"))
+from bus import AccessibilityBus, SessionBus  # noqa: E402
 from xdrive import Xvfb  # noqa: E402
 
 TIME_TARGET = 1.1
@@ -75,13 +81,11 @@ def main():
         run_dir = os.path.join(work, "run")
         shutil.copytree(args.data, run_dir)
         with Xvfb("1024x768x24") as x, contextlib.ExitStack() as stack:
-            env = dict(os.environ, DISPLAY=x.display, QT_QPA_PLATFORM="xcb",
-                       SDL_AUDIODRIVER="dummy")
+            desktop = AccessibilityBus if args.accessibility else SessionBus
+            env = dict(stack.enter_context(desktop(x.display)).env, DISPLAY=x.display,
+                       QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy")
             if args.accessibility:
-                from bus import AccessibilityBus
-                env = dict(stack.enter_context(AccessibilityBus(x.display)).env, DISPLAY=x.display,
-                           QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy",
-                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
             programs = [("game", "About Shucks", game), ("minimal", "Minimal Window", minimal)]
             results = {name: [] for name, _, _ in programs}
             # One run each unmeasured, so both start with warm file caches.

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """A private desktop bus for one test: a session bus (dbus-daemon) in a
-runtime folder of its own, and the accessibility bus on top of it
-(at-spi-bus-launcher, which brings up at-spi2-registryd when a client first
-asks). Started and stopped here; a part that does not come up is a failure."""
+runtime folder of its own (SessionBus), and the accessibility bus on top of
+it (AccessibilityBus: at-spi-bus-launcher, which brings up at-spi2-registryd
+when a client first asks). Started and stopped here; a part that does not
+come up is a failure."""
 
 import os
 import select
@@ -16,7 +17,9 @@ from xdrive import Failure, poll
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 
-class AccessibilityBus:
+class SessionBus:
+    """A session bus alone, as every desktop has one: `env` reaches it."""
+
     def __init__(self, display):
         self.display = display
         self.runtime = None
@@ -30,17 +33,16 @@ class AccessibilityBus:
         for var in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"):
             env.pop(var, None)
         try:
-            address = self._session_bus(env)
-            env["DBUS_SESSION_BUS_ADDRESS"] = address
-            if not os.access(LAUNCHER, os.X_OK):
-                raise Failure(f"{LAUNCHER} is missing (Debian package at-spi2-core)")
-            self._start([LAUNCHER, "--launch-immediately"], env)
+            env["DBUS_SESSION_BUS_ADDRESS"] = self._session_bus(env)
             self.env = env
-            poll("the accessibility bus to answer", self._answers, 15, 0.1)
+            self._more(env)
         except BaseException:
             self.__exit__()
             raise
         return self
+
+    def _more(self, env):
+        pass
 
     def _start(self, args, env, **kw):
         # A session of its own: everything the part starts (the accessibility
@@ -77,12 +79,6 @@ class AccessibilityBus:
             raise Failure("the session bus did not start")
         return out.strip().decode()
 
-    def _answers(self):
-        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=self.env,
-                           capture_output=True, text=True, timeout=10)
-        return r.returncode == 0 and "unix:" in r.stdout
-
     def __exit__(self, *exc):
         for proc in reversed(self.procs):
             if proc.poll() is None:
@@ -105,3 +101,19 @@ class AccessibilityBus:
         if self.runtime:
             subprocess.run(["rm", "-rf", self.runtime])
         return False
+
+
+class AccessibilityBus(SessionBus):
+    """The session bus and the accessibility bus on it."""
+
+    def _more(self, env):
+        if not os.access(LAUNCHER, os.X_OK):
+            raise Failure(f"{LAUNCHER} is missing (Debian package at-spi2-core)")
+        self._start([LAUNCHER, "--launch-immediately"], env)
+        poll("the accessibility bus to answer", self._answers, 15, 0.1)
+
+    def _answers(self):
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=self.env,
+                           capture_output=True, text=True, timeout=10)
+        return r.returncode == 0 and "unix:" in r.stdout
