@@ -4,11 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +39,7 @@ class Fd {
         }
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     explicit operator bool() const { return fd_ >= 0; }
 
   private:
@@ -307,24 +311,31 @@ std::optional<FileStart> ReadUpTo(const Fd& fd, std::size_t maxBytes, bool whole
     return start;
 }
 
-std::optional<FileStart> Find(std::string_view name, std::size_t maxBytes, const fs::path& dir,
-                              bool whole, bool& tooLarge) {
+Fd FindOpen(std::string_view name, const fs::path& dir) {
     if (!IsBareName(name)) {
-        return {};
+        return Fd();
     }
     const auto folder = OpenFolder(dir);
     if (!folder) {
-        return {};
+        return Fd();
     }
-    if (const Fd fd = OpenEntry(*folder, std::string(name))) {
-        return ReadUpTo(fd, maxBytes, whole, tooLarge);
+    if (Fd fd = OpenEntry(*folder, std::string(name))) {
+        return fd;
     }
     // A link out, a directory or a pipe under the exact name must not hide a
     // real file whose name differs only in case.
     for (const std::string& variant : CaseVariants(*folder, name)) {
-        if (const Fd fd = OpenEntry(*folder, variant)) {
-            return ReadUpTo(fd, maxBytes, whole, tooLarge);
+        if (Fd fd = OpenEntry(*folder, variant)) {
+            return fd;
         }
+    }
+    return Fd();
+}
+
+std::optional<FileStart> Find(std::string_view name, std::size_t maxBytes, const fs::path& dir,
+                              bool whole, bool& tooLarge) {
+    if (const Fd fd = FindOpen(name, dir)) {
+        return ReadUpTo(fd, maxBytes, whole, tooLarge);
     }
     return {};
 }
@@ -348,5 +359,76 @@ std::optional<FileStart> ReadStart(std::string_view name, std::size_t maxBytes,
     bool tooLarge = false;
     return Find(name, maxBytes, dir, false, tooLarge);
 }
+std::optional<OpenFile> Open(std::string_view name, const fs::path& dir) {
+    Fd fd = FindOpen(name, dir);
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_size < 0) {
+        return std::nullopt;
+    }
+    return OpenFile(fd.release(), static_cast<std::uint64_t>(st.st_size));
+}
+
+OpenFile::OpenFile(OpenFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    std::swap(size_, other.size_);
+    return *this;
+}
+
+OpenFile::~OpenFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool OpenFile::ReadAt(std::uint64_t offset, std::span<const std::span<char>> pieces) const {
+    // As many pieces a call as the kernel takes, so that a picture of a few
+    // hundred rows is read in one.
+    constexpr std::size_t kMostPieces = IOV_MAX;
+    std::vector<iovec> batch;
+    batch.reserve(std::min(pieces.size(), kMostPieces));
+    std::size_t next = 0;  // the first piece not yet full
+    std::size_t done = 0;  // how much of it is
+    while (true) {
+        while (next < pieces.size() && done == pieces[next].size()) {
+            ++next;
+            done = 0;
+        }
+        if (next == pieces.size()) {
+            return true;
+        }
+        batch.clear();
+        for (std::size_t i = next; i < pieces.size() && batch.size() < kMostPieces; ++i) {
+            const std::size_t skip = i == next ? done : 0;
+            batch.push_back({pieces[i].data() + skip, pieces[i].size() - skip});
+        }
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+            return false;
+        }
+        const ssize_t n =
+            ::preadv(fd_, batch.data(), static_cast<int>(batch.size()), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;  // an error, or the end of the file before the pieces are full
+        }
+        offset += static_cast<std::uint64_t>(n);
+        for (auto left = static_cast<std::size_t>(n); left > 0;) {
+            const std::size_t room = pieces[next].size() - done;
+            if (left < room) {
+                done += left;
+                left = 0;
+            } else {
+                left -= room;
+                ++next;
+                done = 0;
+            }
+        }
+    }
+}
+
 
 }  // namespace shucks::files

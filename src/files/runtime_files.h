@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,32 @@ struct FileStart {
 };
 std::optional<FileStart> ReadStart(std::string_view name, std::size_t maxBytes,
                                    const std::filesystem::path& dir = {});
+
+// A file found and checked as Read finds and checks it, left open, for a
+// reader that takes its bytes in pieces straight into memory of its own (a
+// picture's pixels into the picture) instead of through a copy of the whole.
+class OpenFile {
+  public:
+    OpenFile(OpenFile&& other) noexcept;
+    OpenFile& operator=(OpenFile&& other) noexcept;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile();
+
+    // The size when it was opened.
+    std::uint64_t Size() const { return size_; }
+    // Fills the pieces, in turn, with the file's bytes from `offset` on;
+    // false when the file ends before they are full (it may have shrunk
+    // since it was opened) or cannot be read.
+    bool ReadAt(std::uint64_t offset, std::span<const std::span<char>> pieces) const;
+
+  private:
+    friend std::optional<OpenFile> Open(std::string_view, const std::filesystem::path&);
+    OpenFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+std::optional<OpenFile> Open(std::string_view name, const std::filesystem::path& dir = {});
 
 }  // namespace shucks::files

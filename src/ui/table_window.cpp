@@ -28,6 +28,7 @@
 #include "message_box.h"
 #include "sound/cue_player.h"
 #include "table_accessibility.h"
+#include "windows/bitmap.h"
 
 namespace shucks::ui {
 
@@ -105,7 +106,11 @@ void SetProgramIconAfterFirstWindow() {
 
 WindowHooks WindowHooks::Real() {
     WindowHooks hooks;
-    hooks.about = [](QWidget* parent) { windows::ShowAbout(parent); };
+    // The about window's picture is read on a thread of its own while the
+    // table is built, and the about window at start-up opens without
+    // waiting for it.
+    auto ahead = std::make_shared<windows::BitmapAhead>("aboutshu.bmp");
+    hooks.about = [ahead](QWidget* parent) { windows::ShowAbout(parent, ahead.get()); };
     hooks.help = [](QWidget* parent) { windows::ShowHelp(parent); };
     auto player = std::make_shared<sound::CuePlayer>();
     // The victory window plays its cues one after another on its own time,

@@ -4,9 +4,17 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "files/little_endian.h"
 #include "files/runtime_files.h"
@@ -37,30 +45,64 @@ bool KnownHeaderSize(std::uint32_t size) {
     return false;
 }
 
-// The plain kind of bitmap (24 bits a pixel, uncompressed, bottom-up, the
-// pixels right after the headers, all of them present), decoded a row at a
-// time; Qt's reader takes several times as long on it, and the about
-// window waits for it. Anything else is left to Qt: a null image here.
-QImage DecodePlain24(const std::string& b, const BitmapHeader& h) {
-    if (h.headerSize != kInfoHeader || h.pixelOffset != kFileHeader + kInfoHeader || h.bits != 24 ||
-        h.compression != kRgb || h.topDown) {
-        return {};
-    }
+// The plain kind of bitmap: 24 bits a pixel, uncompressed, bottom-up, the
+// pixels right after the headers.
+bool IsPlain24(const BitmapHeader& h) {
+    return h.headerSize == kInfoHeader && h.pixelOffset == kFileHeader + kInfoHeader &&
+           h.bits == 24 && h.compression == kRgb && !h.topDown;
+}
+
+// A plain bitmap, which CheckBitmap has passed, decoded here: Qt's reader
+// takes several times as long on it, and the about window waits for it. Its
+// rows are read straight into the end of the picture's own memory, top row
+// first (one call for all of them), without a copy of the whole file; each
+// row is then copied out and widened to four bytes a pixel in its place,
+// from the top. A widened row ends before the next packed row begins, so
+// no row is overwritten before it is widened.
+// A null image when the file ends before its last row (it may have shrunk
+// since it was checked).
+QImage ReadPlain24(const files::OpenFile& file, std::string_view start, const BitmapHeader& h) {
     const std::size_t stride = (static_cast<std::size_t>(h.width) * 24 + 31) / 32 * 4;
+    const auto rows = static_cast<std::size_t>(h.height);
     QImage image(h.width, h.height, QImage::Format_RGB32);
     if (image.isNull()) {
         return {};
     }
-    const auto* pixels = reinterpret_cast<const unsigned char*>(b.data()) + h.pixelOffset;
-    for (int y = 0; y < h.height; ++y) {
-        const unsigned char* in = pixels + stride * static_cast<std::size_t>(h.height - 1 - y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const auto line = static_cast<std::size_t>(image.bytesPerLine());
+    const auto total = static_cast<std::size_t>(image.sizeInBytes());
+    if (stride > line || total != line * rows) {
+        return {};
+    }
+    auto* const memory = reinterpret_cast<char*>(image.bits());
+    char* const packed = memory + (total - stride * rows);
+    std::vector<std::span<char>> pieces(rows);
+    for (std::size_t j = 0; j < rows; ++j) {
+        pieces[j] = std::span<char>(packed + (rows - 1 - j) * stride, stride);
+    }
+    if (!file.ReadAt(h.pixelOffset, pieces)) {
+        return {};
+    }
+    // One byte more than a row, so that the last pixel of a row can be taken
+    // as four bytes like the others.
+    std::vector<unsigned char> row(stride + 1, 0);
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::memcpy(row.data(), packed + y * stride, stride);
+        auto* out = reinterpret_cast<QRgb*>(memory + y * line);
+        const unsigned char* in = row.data();
         for (int x = 0; x < h.width; ++x, in += 3) {
-            out[x] = qRgb(in[2], in[1], in[0]);
+            if constexpr (std::endian::native == std::endian::little) {
+                // Blue, green, red and the next byte: the next byte's place
+                // is alpha's, and that is set opaque.
+                std::uint32_t pixel = 0;
+                std::memcpy(&pixel, in, sizeof pixel);
+                out[x] = pixel | 0xff000000u;
+            } else {
+                out[x] = qRgb(in[2], in[1], in[0]);
+            }
         }
     }
-    image.setDotsPerMeterX(static_cast<std::int32_t>(Little(b, 38, 4)));
-    image.setDotsPerMeterY(static_cast<std::int32_t>(Little(b, 42, 4)));
+    image.setDotsPerMeterX(static_cast<std::int32_t>(Little(start, 38, 4)));
+    image.setDotsPerMeterY(static_cast<std::int32_t>(Little(start, 42, 4)));
     return image;
 }
 
@@ -94,7 +136,16 @@ const char* BitmapFaultName(BitmapFault fault) {
     return "?";
 }
 
-BitmapFault CheckBitmap(std::string_view b, BitmapHeader* header) {
+BitmapFault CheckBitmap(std::string_view bytes, BitmapHeader* header) {
+    return CheckBitmap(bytes, bytes.size(), header);
+}
+
+// The headers and the palette are looked for in `b`, the start; only where
+// the pixels lie is measured against the whole size.
+BitmapFault CheckBitmap(std::string_view b, std::uint64_t size, BitmapHeader* header) {
+    if (b.size() < std::min<std::uint64_t>(size, kBitmapHeadBytes)) {
+        return BitmapFault::NotBitmap;  // not the start asked for
+    }
     if (b.size() < kFileHeader + 4 || b[0] != 'B' || b[1] != 'M') {
         return BitmapFault::NotBitmap;
     }
@@ -170,12 +221,12 @@ BitmapFault CheckBitmap(std::string_view b, BitmapHeader* header) {
         }
     }
     h.pixelOffset = Little(b, 10, 4);
-    if (h.pixelOffset < masksEnd || h.pixelOffset > b.size()) {
+    if (h.pixelOffset < masksEnd || h.pixelOffset > size) {
         return BitmapFault::PixelOffset;
     }
     if (h.compression == kRgb || h.compression == kBitFields) {
         const std::uint64_t stride = (std::uint64_t(h.width) * h.bits + 31) / 32 * 4;
-        if (stride * std::uint64_t(h.height) > b.size() - h.pixelOffset) {
+        if (stride * std::uint64_t(h.height) > size - h.pixelOffset) {
             return BitmapFault::PixelsMissing;
         }
     }
@@ -186,22 +237,33 @@ BitmapFault CheckBitmap(std::string_view b, BitmapHeader* header) {
 }
 
 QImage LoadBitmap(std::string_view name) {
-    const auto bytes = files::Read(name, kMaxBitmapBytes);
-    if (!bytes) {
+    const std::optional<files::OpenFile> file = files::Open(name);
+    if (!file || file->Size() > kMaxBitmapBytes) {
         return {};
     }
+    std::string start(
+        static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kBitmapHeadBytes)), '\0');
+    const std::span<char> head(start);
     BitmapHeader header;
-    if (CheckBitmap(*bytes, &header) != BitmapFault::None) {
+    if (!file->ReadAt(0, std::span(&head, 1)) ||
+        CheckBitmap(start, file->Size(), &header) != BitmapFault::None) {
         return {};
     }
     // The plain form, which every shipped picture has, is decoded here: our
     // check above has covered all of it, and asking the toolkit would load
     // its whole set of picture-format plugins before the first window.
-    if (QImage plain = DecodePlain24(*bytes, header); !plain.isNull()) {
-        return plain;
+    if (IsPlain24(header)) {
+        return ReadPlain24(*file, start, header);
+    }
+    // Anything else goes to Qt whole, checked again as read: the file may
+    // have changed since its start was.
+    std::string whole(static_cast<std::size_t>(file->Size()), '\0');
+    const std::span<char> all(whole);
+    if (!file->ReadAt(0, std::span(&all, 1)) || CheckBitmap(whole) != BitmapFault::None) {
+        return {};
     }
     const QByteArray data =
-        QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+        QByteArray::fromRawData(whole.data(), static_cast<qsizetype>(whole.size()));
 
     // Qt's own reading of the size is asked as well: the two readings of
     // the headers must agree that the picture is not too big.
@@ -224,6 +286,24 @@ QImage LoadBitmap(std::string_view name) {
         return {};
     }
     return image;
+}
+
+BitmapAhead::BitmapAhead(std::string name) : name_(std::move(name)) {
+    try {
+        image_ = std::async(std::launch::async, LoadBitmap, name_);
+    } catch (const std::system_error&) {
+        // No thread to be had: Take reads the picture itself.
+    }
+}
+
+// Waits for a read still under way: the file is never left half read.
+BitmapAhead::~BitmapAhead() = default;
+
+QImage BitmapAhead::Take(std::string_view name) {
+    if (image_.valid() && name == name_) {
+        return image_.get();
+    }
+    return LoadBitmap(name);
 }
 
 }  // namespace shucks::windows

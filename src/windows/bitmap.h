@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QImage>
+#include <cstddef>
 #include <cstdint>
+#include <future>
+#include <string>
 #include <string_view>
 
 namespace shucks::windows {
@@ -47,8 +50,36 @@ struct BitmapHeader {
 // given, receives what they say when they pass.
 BitmapFault CheckBitmap(std::string_view bytes, BitmapHeader* header = nullptr);
 
+// Every header and palette a bitmap can have lies in this many bytes at its
+// start.
+inline constexpr std::size_t kBitmapHeadBytes = 4096;
+
+// The same check made on the start of a file of `size` bytes: the whole
+// file when it is shorter than kBitmapHeadBytes, else at least that much of
+// it. The verdict is the one the whole file would get.
+BitmapFault CheckBitmap(std::string_view start, std::uint64_t size, BitmapHeader* header);
+
 // The Windows bitmap `name` (bare name, looked up in the working directory),
 // or a null image when it is missing, unreadable, not a bitmap, or too big.
 QImage LoadBitmap(std::string_view name);
+
+// A bitmap read by LoadBitmap on a thread of its own from the moment this is
+// made, for the window that shows it first: the about window's picture is
+// read while the table is built rather than after it.
+class BitmapAhead {
+  public:
+    explicit BitmapAhead(std::string name);
+    BitmapAhead(const BitmapAhead&) = delete;
+    BitmapAhead& operator=(const BitmapAhead&) = delete;
+    ~BitmapAhead();
+
+    // The picture read ahead, the first time it is asked for by its name;
+    // read now, like LoadBitmap, at any other time or for any other name.
+    QImage Take(std::string_view name);
+
+  private:
+    std::string name_;
+    std::future<QImage> image_;
+};
 
 }  // namespace shucks::windows

@@ -70,10 +70,10 @@ QLabel* PictureLabel(QWidget* parent, const char* name, const QRect& rect) {
     return l;
 }
 
-// The picture of `file` into `label`, sized to the picture; without a
-// readable picture the label stays hidden and the window opens regardless.
-void LoadPicture(QLabel* label, std::string_view file) {
-    QImage image = LoadBitmap(file);
+// The picture into `label`, sized to the picture; without a readable
+// picture (a null image) the label stays hidden and the window opens
+// regardless.
+void ShowPicture(QLabel* label, QImage image) {
     if (image.isNull()) {
         label->hide();
         return;
@@ -238,7 +238,7 @@ void HelpForm::LoadText() {
 
 // ---------------------------------------------------------------------------
 
-AboutShu::AboutShu(QWidget* parent) : FixedWindow(parent) {
+AboutShu::AboutShu(QWidget* parent, BitmapAhead* ahead) : FixedWindow(parent) {
     setObjectName(QStringLiteral("AboutShu"));
     setWindowTitle(QStringLiteral("About Shucks"));
     SetBackground(this, kLightGrey);
@@ -253,7 +253,8 @@ AboutShu::AboutShu(QWidget* parent) : FixedWindow(parent) {
     connect(exitButton_, &QPushButton::clicked, this, &AboutShu::Ok);
     exitButton_->setFocus();
 
-    LoadPicture(aboutd_, "aboutshu.bmp");
+    ShowPicture(aboutd_,
+                ahead != nullptr ? ahead->Take("aboutshu.bmp") : LoadBitmap("aboutshu.bmp"));
 }
 
 // ---------------------------------------------------------------------------
@@ -274,7 +275,7 @@ EndShucks::EndShucks(QWidget* parent, CuePlayer cue) : FixedWindow(parent), cue_
     endButton_->installEventFilter(this);
     endButton_->setFocus();
 
-    LoadPicture(endpic_, "artifct.bmp");
+    ShowPicture(endpic_, LoadBitmap("artifct.bmp"));
     Maximize();
 }
 

@@ -60,7 +60,9 @@ class HelpForm final : public FixedWindow {
 class AboutShu final : public FixedWindow {
     Q_OBJECT
   public:
-    explicit AboutShu(QWidget* parent);
+    // With `ahead`, its picture is the one read there, if it is of
+    // aboutshu.bmp and not yet taken.
+    explicit AboutShu(QWidget* parent, BitmapAhead* ahead = nullptr);
 
   private:
     QLabel* aboutd_;

@@ -365,8 +365,8 @@ void PaintPendingNow() {
 #endif
 }
 
-void ShowAbout(QWidget* parent) {
-    AboutShu window(parent);
+void ShowAbout(QWidget* parent, BitmapAhead* ahead) {
+    AboutShu window(parent, ahead);
     window.exec();
 }
 

@@ -44,8 +44,11 @@ void ShowOnScreenNow();
 // slower work (building a message box), not behind it.
 void PaintPendingNow();
 
-// "About Shucks": the picture of aboutshu.bmp, read afresh at every opening.
-void ShowAbout(QWidget* parent);
+class BitmapAhead;
+
+// "About Shucks": the picture of aboutshu.bmp, read afresh at every opening
+// (the first one may take it from `ahead`, read while the program started).
+void ShowAbout(QWidget* parent, BitmapAhead* ahead = nullptr);
 
 // "Shucks!": the farewell picture of artifct.bmp, maximized; its OK plays
 // "Thankyou.wav" through `cue` before the window closes.

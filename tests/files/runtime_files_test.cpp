@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -383,6 +384,75 @@ TEST_F(RuntimeFilesTest, FileWithoutReadPermissionIsNotRead) {
         GTEST_SKIP() << "cannot give up root here";
     }
     EXPECT_EQ(result, 0);
+}
+
+// A file opened for reading in pieces is found as Read finds it, and its
+// bytes land in the pieces in order, whatever their sizes and however many
+// there are (more than one call of the kernel takes).
+TEST_F(RuntimeFilesTest, OpenFileFillsPiecesInOrder) {
+    std::string content;
+    for (int i = 0; i < 5000; ++i) {
+        content += static_cast<char>('a' + i % 26);
+    }
+    Write(dir_ / "ARTIFCT.BMP", content);
+    Write(root_ / "secret.txt", "outside");
+    fs::create_symlink(root_ / "secret.txt", dir_ / "aboutshu.bmp");
+
+    const std::optional<OpenFile> file = Open("artifct.bmp", dir_);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Size(), content.size());
+    EXPECT_FALSE(Open("aboutshu.bmp", dir_));
+    EXPECT_FALSE(Open("absent.bmp", dir_));
+    EXPECT_FALSE(Open("../work/artifct.bmp", dir_));
+
+    struct Case {
+        const char* what;
+        std::uint64_t offset;
+        std::vector<std::size_t> sizes;
+    };
+    std::vector<std::size_t> bytes(3000, 1);
+    const Case cases[] = {
+        {"the whole file in one piece", 0, {content.size()}},
+        {"uneven pieces from the middle", 7, {1, 0, 13, 400, 0, 2}},
+        {"empty pieces only", 4999, {0, 0}},
+        {"up to the last byte", 4990, {6, 4}},
+        {"a byte a piece, more than a call takes", 100, bytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> buffers;
+        for (const std::size_t size : c.sizes) {
+            buffers.emplace_back(size, '?');
+        }
+        std::vector<std::span<char>> pieces(buffers.begin(), buffers.end());
+        ASSERT_TRUE(file->ReadAt(c.offset, pieces));
+        std::string got;
+        for (const std::string& b : buffers) {
+            got += b;
+        }
+        EXPECT_EQ(got, content.substr(static_cast<std::size_t>(c.offset), got.size()));
+    }
+}
+
+// Pieces the file cannot fill are an error, also when the file has shrunk
+// since it was opened: what was opened at one size is never taken as whole
+// at another.
+TEST_F(RuntimeFilesTest, OpenFileRefusesPiecesPastItsEnd) {
+    Write(dir_ / "aboutshu.bmp", "0123456789");
+    const std::optional<OpenFile> file = Open("aboutshu.bmp", dir_);
+    ASSERT_TRUE(file);
+    std::string one(4, '?');
+    std::string two(4, '?');
+    const std::vector<std::span<char>> pieces{std::span<char>(one), std::span<char>(two)};
+    EXPECT_TRUE(file->ReadAt(2, pieces));
+    EXPECT_EQ(one + two, "23456789");
+    EXPECT_FALSE(file->ReadAt(3, pieces));
+    EXPECT_FALSE(file->ReadAt(1000, pieces));
+
+    fs::resize_file(dir_ / "aboutshu.bmp", 6);
+    EXPECT_EQ(file->Size(), 10u);
+    EXPECT_FALSE(file->ReadAt(0, pieces));
+    EXPECT_TRUE(file->ReadAt(0, std::span(pieces).first(1)));
 }
 
 // A folder that may be passed through but not listed: the exact name is

@@ -238,6 +238,31 @@ class WindowsTest : public QObject {
         QVERIFY(windows::LoadBitmap("aboutshu.bmp").isNull());
     }
 
+    // A picture read ahead is the one the file held then, and is handed out
+    // once: asked for again, or by another name, the file is read as it is
+    // now. A file missing then is no picture, and no wait.
+    void pictureReadAheadIsTakenOnce() {
+        const QByteArray first = BmpBytes(TestPicture(5, 7));
+        const QByteArray second = BmpBytes(TestPicture(3, 2));
+        WriteFile("aboutshu.bmp", first);
+        WriteFile("artifct.bmp", second);
+        {
+            windows::BitmapAhead ahead("aboutshu.bmp");
+            QVERIFY(ahead.Take("artifct.bmp") == QImage::fromData(second, "BMP"));
+            const QImage taken = ahead.Take("aboutshu.bmp");
+            QVERIFY(!taken.isNull());
+            QVERIFY(taken == QImage::fromData(first, "BMP"));
+            WriteFile("aboutshu.bmp", second);
+            QVERIFY(ahead.Take("aboutshu.bmp") == QImage::fromData(second, "BMP"));
+        }
+        {
+            windows::BitmapAhead missing("absent.bmp");
+            QVERIFY(missing.Take("absent.bmp").isNull());
+        }
+        // Made and dropped untaken: the read under way is waited for.
+        { windows::BitmapAhead dropped("aboutshu.bmp"); }
+    }
+
     void helpShowsTheFile_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("shown");
