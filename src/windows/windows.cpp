@@ -43,6 +43,46 @@ void RoundTrip(xcb_connection_t* c) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+// The atom of the window manager's hints, asked for once, as the first
+// program window is made (Ask), and taken when a window is shown (Get):
+// the answer comes while the window is built, and no window waits for a
+// round trip to the display server, which a busy one makes long.
+class HintsAtom {
+  public:
+    static void Ask(xcb_connection_t* c) {
+        HintsAtom& a = Instance();
+        if (a.asked_ || a.known_) {
+            return;
+        }
+        static constexpr char kName[] = "_MOTIF_WM_HINTS";
+        a.cookie_ = xcb_intern_atom(c, 0, sizeof(kName) - 1, kName);
+        a.asked_ = true;
+        xcb_flush(c);
+    }
+    static xcb_atom_t Get(xcb_connection_t* c) {
+        HintsAtom& a = Instance();
+        if (!a.known_) {
+            Ask(c);
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, a.cookie_, nullptr);
+            a.atom_ = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+            std::free(reply);
+            a.asked_ = false;
+            a.known_ = true;
+        }
+        return a.atom_;
+    }
+
+  private:
+    static HintsAtom& Instance() {
+        static HintsAtom atom;
+        return atom;
+    }
+    xcb_intern_atom_cookie_t cookie_{};
+    bool asked_ = false;
+    bool known_ = false;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+};
+
 // The toolkit leaves the window manager's functions unrestricted for a
 // window that has no close button, and some window managers then draw
 // minimize and maximize buttons anyway; these hints name the functions
@@ -52,16 +92,7 @@ void OfferOnlyOwnFunctions(QWidget* w) {
     if (c == nullptr) {
         return;
     }
-    // Asked for once: the hints are set as a window is shown, and each
-    // round trip to a busy display server holds its window back.
-    static const xcb_atom_t atom = [c] {
-        static constexpr char kName[] = "_MOTIF_WM_HINTS";
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(kName) - 1, kName), nullptr);
-        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return found;
-    }();
+    const xcb_atom_t atom = HintsAtom::Get(c);
     if (atom == XCB_ATOM_NONE) {
         return;
     }
@@ -285,6 +316,11 @@ class DialogKeeper final : public QObject {
 
 void MakeProgramDialog(QWidget* window) {
     Qt::WindowFlags flags = window->windowFlags();
+#if SHUCKS_HAVE_XCB
+    if (xcb_connection_t* c = X11Connection()) {
+        HintsAtom::Ask(c);
+    }
+#endif
     flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowType_Mask);
     window->setWindowFlags(flags | Qt::Dialog);
     window->installEventFilter(new DialogKeeper(window));
