@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 #include <QEvent>
@@ -51,25 +52,23 @@ class HintsAtom {
   public:
     static void Ask(xcb_connection_t* c) {
         HintsAtom& a = Instance();
-        if (a.asked_ || a.known_) {
+        if (a.cookie_ || a.atom_) {
             return;
         }
         static constexpr char kName[] = "_MOTIF_WM_HINTS";
         a.cookie_ = xcb_intern_atom(c, 0, sizeof(kName) - 1, kName);
-        a.asked_ = true;
         xcb_flush(c);
     }
     static xcb_atom_t Get(xcb_connection_t* c) {
         HintsAtom& a = Instance();
-        if (!a.known_) {
+        if (!a.atom_) {
             Ask(c);
-            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, a.cookie_, nullptr);
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, *a.cookie_, nullptr);
             a.atom_ = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
             std::free(reply);
-            a.asked_ = false;
-            a.known_ = true;
+            a.cookie_.reset();
         }
-        return a.atom_;
+        return *a.atom_;
     }
 
   private:
@@ -77,10 +76,8 @@ class HintsAtom {
         static HintsAtom atom;
         return atom;
     }
-    xcb_intern_atom_cookie_t cookie_{};
-    bool asked_ = false;
-    bool known_ = false;
-    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    std::optional<xcb_intern_atom_cookie_t> cookie_;  // asked, the answer not yet taken
+    std::optional<xcb_atom_t> atom_;                  // the answer, once taken
 };
 
 // The toolkit leaves the window manager's functions unrestricted for a
