@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: open-cue DATA_DIR OPENS CUE\n");
         return 1;
     }
+    // As the game does, before any thread starts.
+    shucks::sound::AskPipeWireForShortCycles();
     shucks::sound::CueOptions options;
     options.dir = argv[1];
     const int opens = std::atoi(argv[2]);

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -797,6 +798,14 @@ struct CuePlayer::Device {
         feed.at = 0;
     }
 };
+
+void AskPipeWireForShortCycles() {
+    // Read by PipeWire's client library whenever a stream is made, over the
+    // latency SDL itself gives the stream. As a time, not a count of frames:
+    // at a graph rate of 48 kHz it asks for 278 frames, and PipeWire's cycle
+    // is then 256 frames, as at 44.1 kHz.
+    setenv("PIPEWIRE_LATENCY", "256/44100", 0);
+}
 
 CuePlayer::CuePlayer() : CuePlayer(CueOptions{}) {}
 

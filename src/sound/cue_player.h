@@ -30,6 +30,18 @@ struct CueOptions {
     std::string library = "libSDL2-2.0.so.0";
 };
 
+// PipeWire runs its graph in cycles of the shortest latency any of its
+// streams asks for. SDL's PipeWire driver asks for one device buffer, 512
+// frames at 44.1 kHz, and where nothing else asks for less, as on most
+// desktops, the graph then runs in cycles of 512 frames (10.7 ms): a cue
+// starts up to a cycle later than in cycles of 256, and its end can be heard
+// up to 15 ms after its last buffer was handed over, later than a cue is
+// waited for. This asks PipeWire, through its client library's own
+// variable, for cycles of 256 frames (5.8 ms) on every stream the process
+// makes; a player who has set that variable keeps it. It changes the
+// environment, so it is called before the program starts any thread.
+void AskPipeWireForShortCycles();
+
 class CuePlayer {
     struct Device;
 

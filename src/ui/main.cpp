@@ -12,6 +12,7 @@
 #include "files/working_folder.h"
 #include "game/cues.h"
 #include "message_box.h"
+#include "sound/cue_player.h"
 #include "table_window.h"
 
 namespace {
@@ -40,6 +41,7 @@ void KeepToTheSessionBusThereIs() {
 
 int main(int argc, char** argv) {
     KeepToTheSessionBusThereIs();
+    shucks::sound::AskPipeWireForShortCycles();
     // The game reads its files from the working directory only, so a player
     // can start it in a folder of replacements. Started anywhere else it
     // plays without sound or pictures: one line says why.
