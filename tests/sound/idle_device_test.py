@@ -5,7 +5,9 @@ and a short idle, the real program under a private Xvfb has no playback
 stream left on the server, the server suspends its sink, and the program
 spends no CPU time over five seconds of idle table. A refusal after that is
 still heard whole, and the next box comes only after its last sample. With
-the sound off, a refused drop opens no stream at all.
+the sound off, a refused drop opens no stream at all. On SDL's own PipeWire
+driver the stream's thread is real-time, and the stream asks for graph
+cycles of 256 frames, not the 512 that SDL's own latency would give.
 
 Paths, as in bench/cues: pulse (PulseAudio, SDL's PulseAudio driver),
 pipewire (PipeWire, SDL's own driver), pw-pulse (PipeWire through
@@ -85,17 +87,20 @@ class Streams:
         return tuple([o for o in objects if o.get("type") == "PipeWire:Interface:" + kind]
                      for kind in ("Node", "Client"))
 
+    def our_nodes(self):
+        """The game's playback nodes on a PipeWire server."""
+        # A node names its client, and the client the process (through
+        # pipewire-pulse too, whose clients carry the process of theirs).
+        nodes, clients = self._pw_dump()
+        clients = {str(c["id"]) for c in clients
+                   if str(c["info"]["props"].get("application.process.id")) == self.pid}
+        return [n for n in nodes if n["info"]["props"].get("media.class") == "Stream/Output/Audio"
+                and str(n["info"]["props"].get("client.id")) in clients]
+
     def ours(self):
         """Descriptions of the game's playback streams on the server."""
         if isinstance(self.server, PipeWire):
-            # A node names its client, and the client the process (through
-            # pipewire-pulse too, whose clients carry the process of theirs).
-            nodes, clients = self._pw_dump()
-            clients = {str(c["id"]) for c in clients
-                       if str(c["info"]["props"].get("application.process.id")) == self.pid}
-            return [f"node {n['id']} ({n['info'].get('state')})" for n in nodes
-                    if n["info"]["props"].get("media.class") == "Stream/Output/Audio"
-                    and str(n["info"]["props"].get("client.id")) in clients]
+            return [f"node {n['id']} ({n['info'].get('state')})" for n in self.our_nodes()]
         inputs = json.loads(self.server.pactl("-f", "json", "list", "sink-inputs") or "[]")
         return [f"sink input {s['index']} (corked: {s.get('corked')})" for s in inputs
                 if str(s["properties"].get("application.process.id")) == self.pid]
@@ -128,6 +133,14 @@ def real_time_threads(pid):
         if policy in (1, 2):  # SCHED_FIFO, SCHED_RR
             names.append(name)
     return names
+
+
+def graph_cycle(latency):
+    """The graph cycle, in frames at 48 kHz, that PipeWire runs for a node
+    asking for `latency` ("frames/rate"): the largest power of two within it."""
+    frames, rate = (int(x) for x in latency.split("/"))
+    at_48k = frames * 48000 // rate
+    return 1 << (at_48k.bit_length() - 1) if at_48k > 0 else 0
 
 
 def refuse(screen, probe_bin, top):
@@ -203,6 +216,13 @@ def main():
                 except Failure:
                     faults.append("no audio thread of the game runs real-time; real-time "
                                   f"threads: {real_time_threads(proc.pid)}")
+                # Nothing else is on the server now, so the stream's own
+                # latency sets the graph's cycle.
+                latencies = [n["info"]["props"].get("node.latency") for n in streams.our_nodes()]
+                print(f"{path}: the game's stream asks for latency {latencies}")
+                if not latencies or not all(lat and graph_cycle(lat) <= 256 for lat in latencies):
+                    faults.append(f"the game's stream asks for latency {latencies}: graph cycles "
+                                  "longer than 256 frames")
                 bare = (screen.width - 120, menus.top + (screen.height - menus.top) // 2)
                 screen.run("xdotool", "mousemove", *map(str, bare), "mouseup", "1")
                 screen.wait_window(ALERT, 15)
