@@ -23,9 +23,15 @@ end cut, dropouts, and the return: from the cue's last sample to the next
 box being mapped (refusals, the loss) or the farewell window going away.
 
 Usage: cues_bench.py BUILD_DIR DATA_DIR [--runs N] [--refusals N]
-                     [--paths P,P] [--load [N]]
+                     [--paths P,P] [--load [N]] [--monitor-latency MS]
 --load runs one busy loop per core (N per core), at normal priority, all the
-while."""
+while. The recorder asks for 2 ms (--monitor-latency), which on PipeWire
+makes the whole graph run in cycles of 256 frames, whatever the game's own
+stream asks for; with 40 ms, the game's stream sets the cycle, as on a
+desktop. Then the cycle changes as the game's stream comes and goes, and
+samples in the second before it grows are timed up to a cycle early (the
+farewell's end, at the game's exit, seen up to 25 ms before its last
+buffer was handed over)."""
 
 import argparse
 import multiprocessing
@@ -202,6 +208,8 @@ def main():
     ap.add_argument("--paths", default=",".join(PATHS))
     ap.add_argument("--load", nargs="?", type=int, const=1, default=0, metavar="N")
     ap.add_argument("--keep", default=None, help="folder to keep each run's recording in")
+    ap.add_argument("--monitor-latency", type=float, default=2.0, metavar="MS",
+                    help="the latency the recorder of the monitor asks for")
     a = ap.parse_args()
     game_bin = os.path.join(os.path.abspath(a.build), "src", "ui", "shucks-solitaire")
     probe_bin = os.path.join(os.path.abspath(a.build), "bench", "cues", "cue-probe")
@@ -224,7 +232,7 @@ def main():
                 with server_kind() as server:
                     for run in range(a.runs):
                         events = []
-                        with Monitor(server) as mon:
+                        with Monitor(server, a.monitor_latency) as mon:
                             try:
                                 one_run(screen, game_bin, probe_bin, data, server, driver,
                                         a.refusals, events, lose=True)

@@ -176,10 +176,13 @@ class Monitor:
     than any piece holding it or coming after it arrived, less the samples
     in between; the earliest such bound within the next second is its time
     (capture latency included, so times are at worst a little late). A sink
-    that was suspended left a gap in the recording, which this bridges."""
+    that was suspended left a gap in the recording, which this bridges.
+    The recorder asks for `latency_ms`: on PipeWire a short one sets the
+    graph's cycle for every stream on the sink."""
 
-    def __init__(self, server):
+    def __init__(self, server, latency_ms=2.0):
         self.server = server
+        self.latency_ms = latency_ms
         self.proc = None
         self.chunks = []
         self.thread = None
@@ -190,7 +193,7 @@ class Monitor:
     def __enter__(self):
         self.proc = subprocess.Popen(
             ["parec", "-d", SINK + ".monitor", "--raw", "--format=s16le", f"--rate={RATE}",
-             "--channels=2", "--latency-msec=2"],
+             "--channels=2", f"--latency-msec={self.latency_ms:g}"],
             env=self.server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
