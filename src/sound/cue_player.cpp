@@ -102,7 +102,8 @@ constexpr Uint8 kWantedChannels = 2;
 // PipeWire, by its own protocol or through pipewire-pulse, instead runs its
 // graph at the latency the stream asks for, so a smaller buffer is heard
 // sooner there (1024 frames put the first sample 19 ms after the call through
-// pipewire-pulse, 512 frames 10 ms).
+// pipewire-pulse, 512 frames 10 ms). On SDL's own PipeWire driver the
+// latency asked for is no longer the buffer's: see AskPipeWireForShortCycles.
 constexpr Uint16 kWantedFrames = 1024;
 constexpr Uint16 kPipeWireFrames = 512;
 // Time granted beyond a cue's own length before a device that stopped

@@ -37,9 +37,9 @@ struct CueOptions {
 // starts up to a cycle later than in cycles of 256, and its end can be heard
 // up to 15 ms after its last buffer was handed over, later than a cue is
 // waited for. This asks PipeWire, through its client library's own
-// variable, for cycles of 256 frames (5.8 ms) on every stream the process
-// makes; a player who has set that variable keeps it. It changes the
-// environment, so it is called before the program starts any thread.
+// variable, for cycles of 256 frames (5.3 ms at 48 kHz) on every stream the
+// process makes; a player who has set that variable keeps it. It changes
+// the environment, so it is called before the program starts any thread.
 void AskPipeWireForShortCycles();
 
 class CuePlayer {
