@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "sound/cue_player.h"
+#include "sound/graph_cycle.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -133,17 +134,29 @@ constexpr auto kKeepOpen = std::chrono::seconds(1);
 // plus the given margin. Through pipewire-pulse the server's own queue comes
 // on top of that: 15 ms seen on an idle machine, and a wait one buffer and
 // 2 ms long let a farewell window close as its cue was still ending on a
-// busy one.
+// busy one. Those drains hold for PipeWire's graph in cycles of
+// kShortCycle, as the program asks for (see AskPipeWireForShortCycles).
+// Another program or the server's settings may hold it in longer cycles,
+// and the last sample is then heard later by more than each cycle is
+// longer: up to 22 ms after it was due in cycles of 10.7 ms, 32 ms in
+// cycles of 21.3 ms, through pipewire-pulse, on a busy machine. Where
+// `followsCycle`, the wait grows by a quarter more than the cycle, as the
+// cue's own callbacks tell it.
 struct Feeding {
     Uint16 frames;
     double leadInSeconds;
     std::chrono::milliseconds drain;
     bool drainsOneBuffer;
+    bool followsCycle;
 };
 constexpr Feeding kPulseAudioFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(4),
-                                     false};
-constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true};
-constexpr Feeding kPipeWirePulseFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(16), false};
+                                     false, false};
+constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true, true};
+constexpr Feeding kPipeWirePulseFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(16), false,
+                                        true};
+// 256 frames at PipeWire's usual 48 kHz.
+constexpr auto kShortCycle = std::chrono::microseconds(5333);
+constexpr double kDrainPerCycle = 1.25;
 
 // The header of a wave, all the chunks before its sound, lies in this many
 // bytes at its start; the sound itself is read up to what is played.
@@ -386,6 +399,8 @@ struct Feed {
     // played, so the rest of the cue plays after it at the earliest.
     std::optional<Clock::time_point> lastSampleDue;
     bool handedAll = false;
+    // The graph's cycle, as this cue's callbacks tell it.
+    GraphCycle cycle;
     Uint8 silence = 0;
     // Set on a device of SDL's PipeWire driver until its first callback.
     decltype(&SDL_SetThreadPriority) raise = nullptr;
@@ -416,8 +431,11 @@ struct Feed {
         }
         changed.wait(hold, [this] { return playing || closing; });
         std::size_t n = 0;
+        const auto now = Clock::now();
+        if (playing) {
+            cycle.Asked(now);
+        }
         if (playing && at < cue.size()) {
-            const auto now = Clock::now();
             const auto rest = std::chrono::duration<double>(
                 static_cast<double>(cue.size() - at) / bytesPerSecond);
             const auto due = now + std::chrono::duration_cast<Clock::duration>(rest);
@@ -750,11 +768,16 @@ struct CuePlayer::Device {
                      program_invocation_short_name, why);
     }
 
-    Clock::duration Drain() const {
+    // With feed.lock held, once the cue has been handed over.
+    Clock::duration Drain(std::optional<Clock::duration> cycle) const {
         Clock::duration drain = feeding.drain;
         if (feeding.drainsOneBuffer && spec.freq > 0) {
             drain += std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(static_cast<double>(spec.samples) / spec.freq));
+        }
+        if (feeding.followsCycle && cycle && *cycle > kShortCycle) {
+            drain += std::chrono::duration_cast<Clock::duration>(kDrainPerCycle *
+                                                                 (*cycle - kShortCycle));
         }
         return drain;
     }
@@ -780,6 +803,7 @@ struct CuePlayer::Device {
         feed.at = 0;
         feed.lastSampleDue.reset();
         feed.handedAll = false;
+        feed.cycle.Reset();
         feed.playing = true;
         feed.changed.notify_all();
         return deadline;
@@ -791,7 +815,8 @@ struct CuePlayer::Device {
     void Finish(Clock::time_point deadline) {
         std::unique_lock<std::mutex> hold(feed.lock);
         if (feed.changed.wait_until(hold, deadline, [this] { return feed.handedAll; })) {
-            const auto heard = *feed.lastSampleDue + Drain();
+            const auto cycle = feed.cycle.Cycle();
+            const auto heard = *feed.lastSampleDue + Drain(cycle);
             feed.changed.wait_until(hold, std::min(heard, deadline), [] { return false; });
         }
         feed.playing = false;
