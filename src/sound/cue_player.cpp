@@ -142,18 +142,29 @@ constexpr auto kKeepOpen = std::chrono::seconds(1);
 // cycles of 21.3 ms, through pipewire-pulse, on a busy machine. Where
 // `followsCycle`, the wait grows by a quarter more than the cycle, as the
 // cue's own callbacks tell it.
+//
+// SDL 2.26's own PipeWire driver hands PipeWire one buffer a cycle, however
+// long the cycle: in cycles longer than a buffer, a cue is heard in pieces,
+// the rest of each cycle silent (at 1024 frames, 11.6 ms of sound in every
+// 21.3 ms, the cue lasting twice its length). Where `fitsCycle`, a cue that
+// tells a cycle a buffer does not cover, or one that half a buffer would,
+// has the device opened again after it with the buffer that fits.
 struct Feeding {
     Uint16 frames;
     double leadInSeconds;
     std::chrono::milliseconds drain;
     bool drainsOneBuffer;
     bool followsCycle;
+    bool fitsCycle;
 };
 constexpr Feeding kPulseAudioFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(4),
-                                     false, false};
-constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true, true};
+                                     false, false, false};
+constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true, true,
+                                   true};
 constexpr Feeding kPipeWirePulseFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(16), false,
-                                        true};
+                                        true, false};
+// PipeWire's longest cycle is 42.7 ms (2048 frames at 48 kHz).
+constexpr Uint16 kLongestPipeWireFrames = 4096;
 // 256 frames at PipeWire's usual 48 kHz.
 constexpr auto kShortCycle = std::chrono::microseconds(5333);
 constexpr double kDrainPerCycle = 1.25;
@@ -487,6 +498,10 @@ struct CuePlayer::Device {
     SDL_AudioDeviceID id = 0;
     SDL_AudioSpec spec{};
     Feeding feeding = kPulseAudioFeeding;
+    // The buffer SDL's PipeWire driver is opened with (see fitsCycle), and
+    // the one the open device was asked for.
+    Uint16 pipeWireFrames = kPipeWireFrames;
+    Uint16 openedFrames = 0;
     // Owned here and kept at one address for as long as a device calls it.
     Feed feed;
 
@@ -498,6 +513,7 @@ struct CuePlayer::Device {
     bool keepOpen = false;    // staysOpen, as last set under `use`
     bool openAsked = false;   // the keeper is to open the device
     bool openFailed = false;  // the last open failed: Expect asks no more until one succeeds
+    bool reopenAsked = false; // the keeper is to open the device again once no cue is on
     int users = 0;            // cues being played and Holds alive
     Clock::time_point idleUntil{};
     bool stopping = false;
@@ -599,6 +615,19 @@ struct CuePlayer::Device {
                         Ready();
                     } else {
                         Tell(true);
+                    }
+                }
+                hold.lock();
+                continue;
+            }
+            if (reopenAsked && users == 0) {
+                reopenAsked = false;
+                hold.unlock();
+                {
+                    const std::lock_guard<std::mutex> device(use);
+                    if (id != 0) {
+                        Close();
+                        Ready();
                     }
                 }
                 hold.lock();
@@ -732,10 +761,11 @@ struct CuePlayer::Device {
         wanted.freq = kWantedRate;
         wanted.format = AUDIO_S16SYS;
         wanted.channels = kWantedChannels;
-        wanted.samples = feeding.frames;
+        wanted.samples = pipeWire ? pipeWireFrames : feeding.frames;
         wanted.callback = &Feed::Callback;
         wanted.userdata = &feed;
         spec = SDL_AudioSpec{};
+        openedFrames = wanted.samples;
         id = sdl->OpenAudioDevice(nullptr, 0, &wanted, &spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
         if (id == 0) {
             return false;
@@ -772,14 +802,29 @@ struct CuePlayer::Device {
     Clock::duration Drain(std::optional<Clock::duration> cycle) const {
         Clock::duration drain = feeding.drain;
         if (feeding.drainsOneBuffer && spec.freq > 0) {
+            // A buffer grown to fit a long cycle adds nothing to what the
+            // cycle adds: in cycles of 21.3 ms, with buffers of 1024 frames,
+            // the last sample was heard at most 26 ms after it was due.
+            const Uint16 frames = openedFrames > feeding.frames ? feeding.frames : spec.samples;
             drain += std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(static_cast<double>(spec.samples) / spec.freq));
+                std::chrono::duration<double>(static_cast<double>(frames) / spec.freq));
         }
         if (feeding.followsCycle && cycle && *cycle > kShortCycle) {
             drain += std::chrono::duration_cast<Clock::duration>(kDrainPerCycle *
                                                                  (*cycle - kShortCycle));
         }
         return drain;
+    }
+
+    // The buffer a cycle wants, from kPipeWireFrames up: the shortest that
+    // lasts as long as the cycle.
+    Uint16 FramesFor(Clock::duration cycle) const {
+        Uint16 frames = kPipeWireFrames;
+        while (frames < kLongestPipeWireFrames &&
+               std::chrono::duration<double>(static_cast<double>(frames) / spec.freq) < cycle) {
+            frames = static_cast<Uint16>(frames * 2);
+        }
+        return frames;
     }
 
     double BytesPerSecond() const {
@@ -814,14 +859,28 @@ struct CuePlayer::Device {
     // waits for the next cue without being fed.
     void Finish(Clock::time_point deadline) {
         std::unique_lock<std::mutex> hold(feed.lock);
+        bool refit = false;
         if (feed.changed.wait_until(hold, deadline, [this] { return feed.handedAll; })) {
             const auto cycle = feed.cycle.Cycle();
             const auto heard = *feed.lastSampleDue + Drain(cycle);
             feed.changed.wait_until(hold, std::min(heard, deadline), [] { return false; });
+            if (feeding.fitsCycle && cycle && spec.freq > 0 &&
+                FramesFor(*cycle) != pipeWireFrames) {
+                pipeWireFrames = FramesFor(*cycle);
+                refit = true;
+            }
         }
         feed.playing = false;
         feed.cue = {};
         feed.at = 0;
+        hold.unlock();
+        if (refit) {
+            {
+                const std::lock_guard<std::mutex> again(want);
+                reopenAsked = true;
+            }
+            wanted.notify_all();
+        }
     }
 };
 
