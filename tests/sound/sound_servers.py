@@ -141,9 +141,17 @@ class PulseAudio(_Server):
 
 class PipeWire(_Server):
     """PipeWire with WirePlumber as its session manager and pipewire-pulse
-    for the PulseAudio protocol, on a private session bus."""
+    for the PulseAudio protocol, on a private session bus.
+
+    min_quantum: the fewest frames the graph runs a cycle in (the server's
+    clock.min-quantum), as a desktop set up for long cycles has it; None
+    leaves the graph to run at the latency its streams ask for."""
 
     name = "PipeWire"
+
+    def __init__(self, log_dir=None, min_quantum=None):
+        super().__init__(log_dir)
+        self.min_quantum = min_quantum
 
     def _start(self, runtime):
         for tool in ("pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon"):
@@ -168,6 +176,12 @@ class PipeWire(_Server):
         self._spawn("wireplumber", ["wireplumber"])
         self._spawn("pipewire-pulse", ["pipewire-pulse"])
         self._wait_pulse_protocol()
+        if self.min_quantum is not None:
+            done = subprocess.run(
+                ["pw-metadata", "-n", "settings", "0", "clock.min-quantum", str(self.min_quantum)],
+                env=self.env, capture_output=True, text=True, timeout=10)
+            if done.returncode != 0:
+                raise ServerError(f"pw-metadata could not set clock.min-quantum: {done.stderr}")
 
 
 class Monitor:

@@ -9,7 +9,15 @@ with none of its first or last samples missing, and the program must answer
 sample was recorded. The server is started and stopped here; a server that
 cannot start fails the test.
 
-Usage: whole_cues_test.py GAME CUE_PROBE DATA_DIR ARTEFACT_DIR [pulseaudio|pipewire-pulse]"""
+The long-cycles modes hold PipeWire's graph in cycles of at least 1024
+frames (21.3 ms), longer than the buffers the player starts with, through
+pipewire-pulse and through SDL's own PipeWire driver. On the latter the first
+cue after the start tells the player the cycle and is heard in pieces (SDL
+hands one buffer a cycle); every cue after it must be whole.
+
+Usage: whole_cues_test.py GAME CUE_PROBE DATA_DIR ARTEFACT_DIR [MODE]
+MODE: pulseaudio (the default), pipewire-pulse, pipewire-pulse-long-cycles,
+pipewire-long-cycles"""
 
 import os
 import sys
@@ -28,14 +36,22 @@ def main():
     game, probe, data, out = (os.path.abspath(p) for p in sys.argv[1:5])
     os.makedirs(out, exist_ok=True)
     waves = {n: load_wave(os.path.join(data, n)) for n in REFUSALS + (FAREWELL,)}
-    kind = sys.argv[5] if len(sys.argv) > 5 else "pulseaudio"
-    server_kind = {"pulseaudio": PulseAudio, "pipewire-pulse": PipeWire}[kind]
+    mode = sys.argv[5] if len(sys.argv) > 5 else "pulseaudio"
+    logs = os.path.join(out, "server-logs")
+    make_server, driver, first_learns = {
+        "pulseaudio": (lambda: PulseAudio(logs), "pulseaudio", False),
+        "pipewire-pulse": (lambda: PipeWire(logs), "pulseaudio", False),
+        "pipewire-pulse-long-cycles": (lambda: PipeWire(logs, 1024), "pulseaudio", False),
+        "pipewire-long-cycles": (lambda: PipeWire(logs, 1024), "pipewire", True),
+    }[mode]
     faults = []
-    with server_kind(os.path.join(out, "server-logs")) as server, Xvfb("1024x768x24") as x:
+    with make_server() as server, Xvfb("1024x768x24") as x:
         screen = Screen(x.display, out)
         with Monitor(server) as mon:
-            events = one_run(screen, game, probe, data, server, "pulseaudio", 4)
+            events = one_run(screen, game, probe, data, server, driver, 4)
         rec, clock = mon.samples()
+    if first_learns:
+        events = events[1:]
     for kind, release, answered in events:
         names = (FAREWELL,) if kind == "farewell" else REFUSALS
         faults += whole_cue_faults(kind, rec, clock, waves, names, release, answered)
