@@ -24,6 +24,7 @@ box being mapped (refusals, the loss) or the farewell window going away.
 
 Usage: cues_bench.py BUILD_DIR DATA_DIR [--runs N] [--refusals N]
                      [--paths P,P] [--load [N]] [--monitor-latency MS]
+                     [--min-quantum FRAMES]
 --load runs one busy loop per core (N per core), at normal priority, all the
 while. The recorder asks for 2 ms (--monitor-latency), which on PipeWire
 makes the whole graph run in cycles of 256 frames, whatever the game's own
@@ -31,7 +32,9 @@ stream asks for; with 40 ms, the game's stream sets the cycle, as on a
 desktop. Then the cycle changes as the game's stream comes and goes, and
 samples in the second before it grows are timed up to a cycle early (the
 farewell's end, at the game's exit, seen up to 25 ms before its last
-buffer was handed over)."""
+buffer was handed over). --min-quantum holds PipeWire's graph in cycles of at
+least that many frames (its clock.min-quantum), as a desktop set up for long
+cycles does."""
 
 import argparse
 import multiprocessing
@@ -210,6 +213,8 @@ def main():
     ap.add_argument("--keep", default=None, help="folder to keep each run's recording in")
     ap.add_argument("--monitor-latency", type=float, default=2.0, metavar="MS",
                     help="the latency the recorder of the monitor asks for")
+    ap.add_argument("--min-quantum", type=int, default=None, metavar="FRAMES",
+                    help="the fewest frames PipeWire's graph runs a cycle in")
     a = ap.parse_args()
     game_bin = os.path.join(os.path.abspath(a.build), "src", "ui", "shucks-solitaire")
     probe_bin = os.path.join(os.path.abspath(a.build), "bench", "cues", "cue-probe")
@@ -229,7 +234,8 @@ def main():
                 title, server_kind, driver = PATHS[key]
                 rows = {}
                 broken = 0
-                with server_kind() as server:
+                server_args = {"min_quantum": a.min_quantum} if server_kind is PipeWire else {}
+                with server_kind(**server_args) as server:
                     for run in range(a.runs):
                         events = []
                         with Monitor(server, a.monitor_latency) as mon:
