@@ -165,6 +165,10 @@ constexpr Feeding kPipeWirePulseFeeding{kPipeWireFrames, 0.0, std::chrono::milli
                                         true, false};
 // PipeWire's longest cycle is 42.7 ms (2048 frames at 48 kHz).
 constexpr Uint16 kLongestPipeWireFrames = 4096;
+// Buffers of silence handed after the first open to tell the cycle: some
+// 280 ms at a buffer of 512 frames. A cue asked for meanwhile ends them.
+constexpr int kTellCycleBuffers = 24;
+constexpr auto kTellCycleFor = std::chrono::milliseconds(600);
 // 256 frames at PipeWire's usual 48 kHz.
 constexpr auto kShortCycle = std::chrono::microseconds(5333);
 constexpr double kDrainPerCycle = 1.25;
@@ -415,14 +419,17 @@ struct Feed {
     Uint8 silence = 0;
     // Set on a device of SDL's PipeWire driver until its first callback.
     decltype(&SDL_SetThreadPriority) raise = nullptr;
-    // Also set there until the first callback, which then hands silence at
-    // once instead of waiting for a cue. A stream of that driver whose first
-    // buffer came late, held back until the first cue, lost that cue's first
-    // graph cycle (4.9 ms) in 8 of 120 first cues on a busy machine; with the
-    // first buffer handed at once, none of 400 did. It costs one buffer of
-    // silence per open, which holds up only a cue asked for within a buffer
-    // of the open.
-    bool handFirstAtOnce = false;
+    // Callbacks that hand silence at once, while no cue is on, instead of
+    // waiting for one: on that driver the first after each open. A stream of
+    // that driver whose first buffer came late, held back until the first
+    // cue, lost that cue's first graph cycle (4.9 ms) in 8 of 120 first cues
+    // on a busy machine; with the first buffer handed at once, none of 400
+    // did. It costs one buffer of silence per open, which holds up only a
+    // cue asked for within a buffer of the open. After the first open of all
+    // (see Warm) more of them tell the graph's cycle; a cue ends them.
+    int handAtOnce = 0;
+    // When those were asked for.
+    GraphCycle openCycle;
 
     static void SDLCALL Callback(void* self, Uint8* out, int len) {
         static_cast<Feed*>(self)->Fill(out, static_cast<std::size_t>(std::max(len, 0)));
@@ -436,11 +443,15 @@ struct Feed {
             RaiseThisThread(sdlRaise);
             hold.lock();
         }
-        if (std::exchange(handFirstAtOnce, false) && !playing) {
+        changed.wait(hold, [this] { return playing || closing || handAtOnce > 0; });
+        if (!playing && handAtOnce > 0) {
+            openCycle.Asked(Clock::now());
             std::fill(out, out + len, silence);
+            if (--handAtOnce == 0) {
+                changed.notify_all();
+            }
             return;
         }
-        changed.wait(hold, [this] { return playing || closing; });
         std::size_t n = 0;
         const auto now = Clock::now();
         if (playing) {
@@ -514,6 +525,7 @@ struct CuePlayer::Device {
     bool openAsked = false;   // the keeper is to open the device
     bool openFailed = false;  // the last open failed: Expect asks no more until one succeeds
     bool reopenAsked = false; // the keeper is to open the device again once no cue is on
+    bool cycleAsked = false;  // the keeper is to tell the cycle from the silence after Warm's open
     int users = 0;            // cues being played and Holds alive
     Clock::time_point idleUntil{};
     bool stopping = false;
@@ -620,6 +632,13 @@ struct CuePlayer::Device {
                 hold.lock();
                 continue;
             }
+            if (cycleAsked && users == 0) {
+                cycleAsked = false;
+                hold.unlock();
+                FitFirstBuffer();
+                hold.lock();
+                continue;
+            }
             if (reopenAsked && users == 0) {
                 reopenAsked = false;
                 hold.unlock();
@@ -674,6 +693,28 @@ struct CuePlayer::Device {
                 }
             }
             hold.lock();
+        }
+    }
+
+    // After Warm's open of SDL's PipeWire driver, on the keeper: the silence
+    // handed then tells the graph's cycle, and a buffer that does not fit it
+    // is replaced before the first cue, which is then heard whole too.
+    void FitFirstBuffer() {
+        std::optional<Clock::duration> cycle;
+        {
+            std::unique_lock<std::mutex> hold(feed.lock);
+            feed.changed.wait_for(hold, kTellCycleFor, [this] { return feed.handAtOnce == 0; });
+            feed.handAtOnce = 0;
+            cycle = feed.openCycle.Cycle();
+        }
+        if (!cycle) {
+            return;
+        }
+        const std::lock_guard<std::mutex> device(use);
+        if (id != 0 && feeding.fitsCycle && spec.freq > 0 && FramesFor(*cycle) != pipeWireFrames) {
+            pipeWireFrames = FramesFor(*cycle);
+            Close();
+            Ready();
         }
     }
 
@@ -779,7 +820,8 @@ struct CuePlayer::Device {
             feed.silence = spec.silence;
             feed.bytesPerSecond = BytesPerSecond();
             feed.raise = pipeWire ? sdl->SetThreadPriority : nullptr;
-            feed.handFirstAtOnce = pipeWire;
+            feed.handAtOnce = pipeWire ? 1 : 0;
+            feed.openCycle.Reset();
         }
         // Never paused: a paused device is fed silence by SDL itself. The
         // callback waits until there is a cue.
@@ -849,6 +891,7 @@ struct CuePlayer::Device {
         feed.lastSampleDue.reset();
         feed.handedAll = false;
         feed.cycle.Reset();
+        feed.handAtOnce = 0;
         feed.playing = true;
         feed.changed.notify_all();
         return deadline;
@@ -900,11 +943,20 @@ CuePlayer::CuePlayer(CueOptions options)
 CuePlayer::~CuePlayer() = default;
 
 void CuePlayer::Warm() {
+    bool tellCycle = false;
     {
         const std::lock_guard<std::mutex> hold(device_->use);
-        if (device_->Library() != nullptr) {
-            device_->Ready();
+        if (device_->Library() != nullptr && device_->Ready() && device_->feeding.fitsCycle) {
+            const std::lock_guard<std::mutex> feed(device_->feed.lock);
+            device_->feed.handAtOnce = kTellCycleBuffers;
+            device_->feed.openCycle.Reset();
+            device_->feed.changed.notify_all();
+            tellCycle = true;
         }
+    }
+    if (tellCycle) {
+        const std::lock_guard<std::mutex> want(device_->want);
+        device_->cycleAsked = true;
     }
     // The open above was the slow first one; the device is closed again once
     // idle, like after any cue.

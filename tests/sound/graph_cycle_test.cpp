@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ostream>
@@ -26,6 +27,7 @@ Clock::time_point At(double ms) {
 // comes 3 ms late besides.
 void Feed(GraphCycle& meter, double cycle, double buffer, int count, double jitter,
           int lateEvery) {
+    double last = 0.0;
     for (int n = 0; n < count; ++n) {
         double at = cycle * std::ceil(n * buffer / cycle - 1e-9);
         // A fixed pattern in place of noise, so a failure repeats.
@@ -33,7 +35,9 @@ void Feed(GraphCycle& meter, double cycle, double buffer, int count, double jitt
         if (lateEvery > 0 && n % lateEvery == lateEvery - 1) {
             at += 3.0;
         }
-        meter.Asked(At(at));
+        // One callback at a time: none is asked for before the one before.
+        last = std::max(last, at);
+        meter.Asked(At(last));
     }
 }
 
@@ -81,6 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Two cycles to a buffer exactly: every spacing is one buffer, and
         // the buffer is what is told, never less.
         Case{"256 frames at 44.1 kHz", 256.0 / 44.1, kBuffer, 0.2, 0, kBuffer}));
+
+TEST(GraphCycle, TheSilenceAfterAnOpenIsEnough) {
+    for (const double cycle : {256.0 / 48.0, 512.0 / 48.0, 1024.0 / 48.0}) {
+        // 24 buffers, as the cue player hands after its first open, one of
+        // them asked for late.
+        GraphCycle meter;
+        Feed(meter, cycle, kBuffer, 24, 0.25, 13);
+        const auto told = meter.Cycle();
+        ASSERT_TRUE(told.has_value()) << cycle;
+        EXPECT_NEAR(Ms(*told).count(), cycle, 0.35);
+        // With three late, too few spacings are whole cycles: what is told
+        // then is never longer than the cycle, so no buffer is grown for it.
+        GraphCycle spoiled;
+        Feed(spoiled, cycle, kBuffer, 24, 0.25, 8);
+        if (const auto shorter = spoiled.Cycle()) {
+            EXPECT_LE(Ms(*shorter).count(), cycle + 0.35) << cycle;
+        }
+    }
+}
 
 TEST(GraphCycle, TellsNothingFromTooFewRequestsAndForgetsOnReset) {
     GraphCycle meter;
