@@ -11,9 +11,8 @@ cannot start fails the test.
 
 The long-cycles modes hold PipeWire's graph in cycles of at least 1024
 frames (21.3 ms), longer than the buffers the player starts with, through
-pipewire-pulse and through SDL's own PipeWire driver. On the latter the first
-cue after the start tells the player the cycle and is heard in pieces (SDL
-hands one buffer a cycle); every cue after it must be whole.
+pipewire-pulse and through SDL's own PipeWire driver (which hands one buffer
+a cycle, so a buffer shorter than the cycle plays a cue in pieces).
 
 Usage: whole_cues_test.py GAME CUE_PROBE DATA_DIR ARTEFACT_DIR [MODE]
 MODE: pulseaudio (the default), pipewire-pulse, pipewire-pulse-long-cycles,
@@ -38,11 +37,11 @@ def main():
     waves = {n: load_wave(os.path.join(data, n)) for n in REFUSALS + (FAREWELL,)}
     mode = sys.argv[5] if len(sys.argv) > 5 else "pulseaudio"
     logs = os.path.join(out, "server-logs")
-    make_server, driver, first_learns = {
-        "pulseaudio": (lambda: PulseAudio(logs), "pulseaudio", False),
-        "pipewire-pulse": (lambda: PipeWire(logs), "pulseaudio", False),
-        "pipewire-pulse-long-cycles": (lambda: PipeWire(logs, 1024), "pulseaudio", False),
-        "pipewire-long-cycles": (lambda: PipeWire(logs, 1024), "pipewire", True),
+    make_server, driver = {
+        "pulseaudio": (lambda: PulseAudio(logs), "pulseaudio"),
+        "pipewire-pulse": (lambda: PipeWire(logs), "pulseaudio"),
+        "pipewire-pulse-long-cycles": (lambda: PipeWire(logs, 1024), "pulseaudio"),
+        "pipewire-long-cycles": (lambda: PipeWire(logs, 1024), "pipewire"),
     }[mode]
     faults = []
     with make_server() as server, Xvfb("1024x768x24") as x:
@@ -50,8 +49,6 @@ def main():
         with Monitor(server) as mon:
             events = one_run(screen, game, probe, data, server, driver, 4)
         rec, clock = mon.samples()
-    if first_learns:
-        events = events[1:]
     for kind, release, answered in events:
         names = (FAREWELL,) if kind == "farewell" else REFUSALS
         faults += whole_cue_faults(kind, rec, clock, waves, names, release, answered)
