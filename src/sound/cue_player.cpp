@@ -140,15 +140,16 @@ constexpr auto kKeepOpen = std::chrono::seconds(1);
 // and the last sample is then heard later by more than each cycle is
 // longer: up to 22 ms after it was due in cycles of 10.7 ms, 32 ms in
 // cycles of 21.3 ms, through pipewire-pulse, on a busy machine. Where
-// `followsCycle`, the wait grows by a quarter more than the cycle, as the
-// cue's own callbacks tell it.
+// `followsCycle`, the wait grows by a quarter more than the cycle is longer
+// than kShortCycle, the cycle told by the cue's own callbacks.
 //
 // SDL 2.26's own PipeWire driver hands PipeWire one buffer a cycle, however
 // long the cycle: in cycles longer than a buffer, a cue is heard in pieces,
 // the rest of each cycle silent (at 1024 frames, 11.6 ms of sound in every
 // 21.3 ms, the cue lasting twice its length). Where `fitsCycle`, a cue that
 // tells a cycle a buffer does not cover, or one that half a buffer would,
-// has the device opened again after it with the buffer that fits.
+// has the device opened again after it with the buffer that fits; so does
+// the silence handed after the first open (see Warm), before any cue.
 struct Feeding {
     Uint16 frames;
     double leadInSeconds;
