@@ -510,10 +510,8 @@ struct CuePlayer::Device {
     SDL_AudioDeviceID id = 0;
     SDL_AudioSpec spec{};
     Feeding feeding = kPulseAudioFeeding;
-    // The buffer SDL's PipeWire driver is opened with (see fitsCycle), and
-    // the one the open device was asked for.
+    // The buffer SDL's PipeWire driver is opened with (see fitsCycle).
     Uint16 pipeWireFrames = kPipeWireFrames;
-    Uint16 openedFrames = 0;
     // Owned here and kept at one address for as long as a device calls it.
     Feed feed;
 
@@ -645,10 +643,7 @@ struct CuePlayer::Device {
                 hold.unlock();
                 {
                     const std::lock_guard<std::mutex> device(use);
-                    if (id != 0) {
-                        Close();
-                        Ready();
-                    }
+                    Reopen();
                 }
                 hold.lock();
                 continue;
@@ -708,14 +703,9 @@ struct CuePlayer::Device {
             feed.handAtOnce = 0;
             cycle = feed.openCycle.Cycle();
         }
-        if (!cycle) {
-            return;
-        }
         const std::lock_guard<std::mutex> device(use);
-        if (id != 0 && feeding.fitsCycle && spec.freq > 0 && FramesFor(*cycle) != pipeWireFrames) {
-            pipeWireFrames = FramesFor(*cycle);
-            Close();
-            Ready();
+        if (FitBufferTo(cycle)) {
+            Reopen();
         }
     }
 
@@ -729,6 +719,14 @@ struct CuePlayer::Device {
             sdl = LoadSdl(library);
         }
         return sdl ? &*sdl : nullptr;
+    }
+
+    // An open device is closed and opened again, with the buffer it now wants.
+    void Reopen() {
+        if (id != 0) {
+            Close();
+            Ready();
+        }
     }
 
     void Close() {
@@ -807,7 +805,6 @@ struct CuePlayer::Device {
         wanted.callback = &Feed::Callback;
         wanted.userdata = &feed;
         spec = SDL_AudioSpec{};
-        openedFrames = wanted.samples;
         id = sdl->OpenAudioDevice(nullptr, 0, &wanted, &spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
         if (id == 0) {
             return false;
@@ -848,7 +845,7 @@ struct CuePlayer::Device {
             // A buffer grown to fit a long cycle adds nothing to what the
             // cycle adds: in cycles of 21.3 ms, with buffers of 1024 frames,
             // the last sample was heard at most 26 ms after it was due.
-            const Uint16 frames = openedFrames > feeding.frames ? feeding.frames : spec.samples;
+            const Uint16 frames = std::min(spec.samples, feeding.frames);
             drain += std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(static_cast<double>(frames) / spec.freq));
         }
@@ -859,15 +856,19 @@ struct CuePlayer::Device {
         return drain;
     }
 
-    // The buffer a cycle wants, from kPipeWireFrames up: the shortest that
-    // lasts as long as the cycle.
-    Uint16 FramesFor(Clock::duration cycle) const {
+    // Where `fitsCycle`: the buffer the cycle wants, from kPipeWireFrames
+    // up, the shortest that lasts as long as the cycle. True when that is
+    // another buffer than the device is opened with.
+    bool FitBufferTo(std::optional<Clock::duration> cycle) {
+        if (!feeding.fitsCycle || !cycle || spec.freq <= 0) {
+            return false;
+        }
         Uint16 frames = kPipeWireFrames;
         while (frames < kLongestPipeWireFrames &&
-               std::chrono::duration<double>(static_cast<double>(frames) / spec.freq) < cycle) {
+               std::chrono::duration<double>(static_cast<double>(frames) / spec.freq) < *cycle) {
             frames = static_cast<Uint16>(frames * 2);
         }
-        return frames;
+        return std::exchange(pipeWireFrames, frames) != frames;
     }
 
     double BytesPerSecond() const {
@@ -908,11 +909,7 @@ struct CuePlayer::Device {
             const auto cycle = feed.cycle.Cycle();
             const auto heard = *feed.lastSampleDue + Drain(cycle);
             feed.changed.wait_until(hold, std::min(heard, deadline), [] { return false; });
-            if (feeding.fitsCycle && cycle && spec.freq > 0 &&
-                FramesFor(*cycle) != pipeWireFrames) {
-                pipeWireFrames = FramesFor(*cycle);
-                refit = true;
-            }
+            refit = FitBufferTo(cycle);
         }
         feed.playing = false;
         feed.cue = {};
