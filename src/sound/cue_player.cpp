@@ -127,8 +127,13 @@ constexpr auto kKeepOpen = std::chrono::seconds(1);
 // How one kind of sound server is fed. `drain` is how long after its last
 // buffer was handed over the last sample of a cue can still be on its way to
 // the speaker, beyond the cue's own length; waiting longer holds the table
-// back after the cue has ended. PulseAudio, directly or through ALSA, plays a
-// restarted stream's buffer at once (at most 1 ms later seen). PipeWire plays
+// back after the cue has ended. PulseAudio plays a restarted stream's buffer
+// at once (at most 1 ms later seen), and mostly so through ALSA's pulse
+// plugin; there, now and then, the stream starts later than its first
+// buffers were taken, which the callbacks cannot see: on a busy machine one
+// farewell of 29 began 6.8 ms later after its release than the others, and
+// its window closed 0.4 ms before the cue had ended. SDL's ALSA driver
+// therefore waits 3 ms longer than its PulseAudio driver. PipeWire plays
 // a buffer in the graph cycle after the one that asked for it, so the last
 // one is heard for up to a whole buffer of the device as SDL opened it,
 // plus the given margin. Through pipewire-pulse the server's own queue comes
@@ -160,6 +165,8 @@ struct Feeding {
 };
 constexpr Feeding kPulseAudioFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(4),
                                      false, false, false};
+constexpr Feeding kAlsaFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(7), false,
+                               false, false};
 constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true, true,
                                    true};
 constexpr Feeding kPipeWirePulseFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(16), false,
@@ -784,6 +791,7 @@ struct CuePlayer::Device {
         }
         feeding = name == "pipewire"                         ? kPipeWireFeeding
                   : name == "pulseaudio" && *pulseIsPipeWire ? kPipeWirePulseFeeding
+                  : name == "alsa"                           ? kAlsaFeeding
                                                              : kPulseAudioFeeding;
         const bool pipeWire = name == "pipewire";
         if (pipeWire) {
