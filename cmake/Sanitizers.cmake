@@ -10,3 +10,21 @@ if(SHUCKS_SANITIZE)
     add_library(shucks_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
     link_libraries(shucks_sanitizer_defaults)
 endif()
+
+# With SHUCKS_THREAD_SANITIZE, ThreadSanitizer instead: the cue player's
+# threads (the callback SDL runs, the one that opens and closes the device)
+# share its state with the caller's. The runtime cannot see the locks of
+# libraries built without it, and reports those libraries' own threads
+# against each other; their races are left out (see
+# thread_sanitizer_defaults.cpp), ours are never.
+if(SHUCKS_THREAD_SANITIZE)
+    if(SHUCKS_SANITIZE OR SHUCKS_FUZZ)
+        message(FATAL_ERROR "SHUCKS_THREAD_SANITIZE is a build of its own: "
+                            "not with SHUCKS_SANITIZE or SHUCKS_FUZZ")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    add_library(shucks_thread_sanitizer_defaults OBJECT
+                ${CMAKE_CURRENT_LIST_DIR}/thread_sanitizer_defaults.cpp)
+    link_libraries(shucks_thread_sanitizer_defaults)
+endif()
