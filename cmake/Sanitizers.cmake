@@ -15,8 +15,8 @@ endif()
 # threads (the callback SDL runs, the one that opens and closes the device)
 # share its state with the caller's. The runtime cannot see the locks of
 # libraries built without it, and reports those libraries' own threads
-# against each other; their races are left out (see
-# thread_sanitizer_defaults.cpp), ours are never.
+# against each other: what they do themselves is left out (see
+# thread_sanitizer_defaults.cpp), what our code does never is.
 if(SHUCKS_THREAD_SANITIZE)
     if(SHUCKS_SANITIZE OR SHUCKS_FUZZ)
         message(FATAL_ERROR "SHUCKS_THREAD_SANITIZE is a build of its own: "
