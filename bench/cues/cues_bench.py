@@ -256,13 +256,25 @@ def main():
                         for kind, release, answered in events:
                             names = {"farewell": (FAREWELL,), "loss": (LOSS_CUE,)}.get(
                                 kind, REFUSALS)
-                            found = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0))
+                            heard = [(n, find_cue(rec, clock, waves[n], release - 0.05, 1.0))
                                      for n in names]
-                            found = [(n, f) for n, f in found if f and f["score"] > 0.9]
+                            heard = [(n, f) for n, f in heard if f]
+                            found = [(n, f) for n, f in heard if f["score"] > 0.9]
                             r = rows.setdefault(kind, {"lat": [], "ret": [], "start": [],
                                                        "end": [], "drop": 0, "missing": 0})
                             if not found:
                                 r["missing"] += 1
+                                # A gap early in the cue lowers the score of its
+                                # body, which places it: say what was nearest.
+                                if heard:
+                                    name, f = max(heard, key=lambda nf: nf[1]["score"])
+                                    print(f"  ({kind}: not found; nearest {name}, score "
+                                          f"{f['score']:.3f}, "
+                                          f"{1000 * (f['start'] - release):.1f} ms after the "
+                                          f"release, silent runs at/for ms {f['gaps_ms']})")
+                                else:
+                                    print(f"  ({kind}: not found; nothing like it within 1 s "
+                                          f"of the release)")
                                 continue
                             # The cue played is the first heard after the release.
                             name, f = min(found, key=lambda nf: nf[1]["start"])
