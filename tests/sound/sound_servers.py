@@ -192,11 +192,13 @@ class Monitor:
     (capture latency included, so times are at worst a little late). A sink
     that was suspended left a gap in the recording, which this bridges.
     The recorder asks for `latency_ms`: on PipeWire a short one sets the
-    graph's cycle for every stream on the sink."""
+    graph's cycle for every stream on the sink. `sink`: another null sink
+    than the one the server made the default."""
 
-    def __init__(self, server, latency_ms=2.0):
+    def __init__(self, server, latency_ms=2.0, sink=SINK):
         self.server = server
         self.latency_ms = latency_ms
+        self.sink = sink
         self.proc = None
         self.chunks = []
         self.thread = None
@@ -206,7 +208,7 @@ class Monitor:
 
     def __enter__(self):
         self.proc = subprocess.Popen(
-            ["parec", "-d", SINK + ".monitor", "--raw", "--format=s16le", f"--rate={RATE}",
+            ["parec", "-d", self.sink + ".monitor", "--raw", "--format=s16le", f"--rate={RATE}",
              "--channels=2", f"--latency-msec={self.latency_ms:g}"],
             env=self.server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
         self.thread = threading.Thread(target=self._read, daemon=True)
