@@ -97,7 +97,8 @@ def main():
         write_tone(tone)
         for key in a.paths.split(","):
             if key not in ("pw-pulse", "pulse"):
-                sys.exit(f"two_clients: {key}: paplay speaks only the PulseAudio protocol")
+                sys.exit(f"two_clients: {key}: only pw-pulse and pulse, where the cue player "
+                         f"speaks the PulseAudio protocol, as paplay does")
             title, server_kind, driver = PATHS[key]
             load = []
             with server_kind() as server:
