@@ -144,9 +144,13 @@ constexpr auto kKeepOpen = std::chrono::seconds(1);
 // Another program or the server's settings may hold it in longer cycles,
 // and the last sample is then heard later by more than each cycle is
 // longer: up to 22 ms after it was due in cycles of 10.7 ms, 32 ms in
-// cycles of 21.3 ms, through pipewire-pulse, on a busy machine. Where
-// `followsCycle`, the wait grows by a quarter more than the cycle is longer
-// than kShortCycle, the cycle told by the cue's own callbacks.
+// cycles of 21.3 ms, through pipewire-pulse, on a busy machine. The wait
+// then grows by `drainPerCycle` times what the cycle is longer than
+// kShortCycle, the cycle told by the cue's own callbacks (none where 0). A
+// quarter more was enough on SDL's own driver; through pipewire-pulse, in
+// cycles of 21.3 ms, a farewell whose stream had just been opened again was
+// heard to its end 14.6 ms after a wait that long had ended, so there the
+// wait grows by two and a half times as much.
 //
 // SDL 2.26's own PipeWire driver hands PipeWire one buffer a cycle, however
 // long the cycle: in cycles longer than a buffer, a cue is heard in pieces,
@@ -160,17 +164,17 @@ struct Feeding {
     double leadInSeconds;
     std::chrono::milliseconds drain;
     bool drainsOneBuffer;
-    bool followsCycle;
+    double drainPerCycle;
     bool fitsCycle;
 };
 constexpr Feeding kPulseAudioFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(4),
-                                     false, false, false};
+                                     false, 0.0, false};
 constexpr Feeding kAlsaFeeding{kWantedFrames, kLeadInSeconds, std::chrono::milliseconds(7), false,
-                               false, false};
-constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true, true,
+                               0.0, false};
+constexpr Feeding kPipeWireFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(2), true, 1.25,
                                    true};
 constexpr Feeding kPipeWirePulseFeeding{kPipeWireFrames, 0.0, std::chrono::milliseconds(16), false,
-                                        true, false};
+                                        2.5, false};
 // PipeWire's longest cycle is 42.7 ms (2048 frames at 48 kHz).
 constexpr Uint16 kLongestPipeWireFrames = 4096;
 // Buffers of silence handed after the first open to tell the cycle: some
@@ -179,7 +183,6 @@ constexpr int kTellCycleBuffers = 24;
 constexpr auto kTellCycleFor = std::chrono::milliseconds(600);
 // 256 frames at PipeWire's usual 48 kHz.
 constexpr auto kShortCycle = std::chrono::microseconds(5333);
-constexpr double kDrainPerCycle = 1.25;
 
 // The header of a wave, all the chunks before its sound, lies in this many
 // bytes at its start; the sound itself is read up to what is played.
@@ -857,8 +860,8 @@ struct CuePlayer::Device {
             drain += std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(static_cast<double>(frames) / spec.freq));
         }
-        if (feeding.followsCycle && cycle && *cycle > kShortCycle) {
-            drain += std::chrono::duration_cast<Clock::duration>(kDrainPerCycle *
+        if (feeding.drainPerCycle > 0.0 && cycle && *cycle > kShortCycle) {
+            drain += std::chrono::duration_cast<Clock::duration>(feeding.drainPerCycle *
                                                                  (*cycle - kShortCycle));
         }
         return drain;
