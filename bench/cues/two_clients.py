@@ -8,8 +8,9 @@ sample twice running, so every run of digital silence inside it is a
 dropout. Printed per client: the seconds of tone heard, its dropouts, when
 they came and how far each was from the nearest start or end of a tone on
 either client (a stream joining or leaving the server's graph); then the
-dropouts that came to both within 25 ms, and the steal time the kernel counted over the run (time the virtual machine's host
-kept a busy core from running at all).
+dropouts that came to both within 25 ms, and the steal time the kernel
+counted over the run (time the virtual machine's host kept a busy core from
+running at all).
 
 paplay asks for 12 ms of latency, about the buffer SDL opens the stream
 with. Each client plays the tone, a few seconds long, over and over with a
@@ -63,8 +64,8 @@ def write_tone(path):
 
 
 def dropouts(rec, clock):
-    """Runs of exact zeros over 1 ms and under LONGEST_GAP_SECONDS, with what
-    came before them: [(time, ms)]."""
+    """Runs of exact zeros over 1 ms and under LONGEST_GAP_SECONDS, each
+    with the time it began and its length: [(time, ms)]."""
     zero = np.concatenate(([0], (rec == 0).astype(np.int8), [0]))
     edges = np.diff(zero)
     starts = np.flatnonzero(edges == 1)
@@ -106,7 +107,6 @@ def main():
                 with Monitor(server) as ours, Monitor(server, sink=OTHER_SINK) as theirs:
                     stop = threading.Event()
                     plays = []
-
                     edges = []  # when a tone began or ended, on either client
 
                     def other_client():
